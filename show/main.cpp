@@ -1,0 +1,5 @@
+// The show's main function.
+int main()
+{
+    return 0;
+}
