@@ -1,0 +1,43 @@
+// The software mixer: takes the pending voices over, resamples and sums them into 16-bit mono output.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/voice_driver.h"
+
+// Entries of the mix accumulator: the most samples summed in one pass; mix_chunk splits longer requests.
+inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
+
+// Takes the pending voices over, then writes exactly out[0..n-1]: the first channel_count voices, each stepped
+// once before every read, scaled by volume and master volume and clipped to 16 bits. n = 0 writes nothing but
+// still takes the voices over. Audio thread, never during a VoiceDriver operation.
+void mix_chunk(std::int16_t* out, std::int32_t n);
+
+// The per-sample scale of a voice: ((volume x master x 255) >> 7) / 63 in unsigned 32-bit arithmetic, that is
+// volume x master x 255 / 8064 truncated (129 for volume 64 under master 64).
+constexpr std::int32_t voice_gain(std::int32_t volume, std::int32_t master)
+{
+    const std::uint32_t scaled = static_cast<std::uint32_t>(volume) * static_cast<std::uint32_t>(master) * 255u;
+    return static_cast<std::int32_t>((scaled >> 7) / 63u);
+}
+
+// Adds the voice's increment to its position: one 64-bit fixed-point addition, the fraction's carry into pos.
+inline void advance_position(Voice& voice)
+{
+    voice.pos += static_cast<std::uint32_t>(voice.step);
+    const std::uint32_t old_frac = voice.pos_frac;
+    voice.pos_frac += voice.step_frac;
+    if (voice.pos_frac < old_frac) {
+        ++voice.pos;
+    }
+}
+
+// Steps one voice through n output samples and adds data[pos] x gain to sums[0..n-1]: the looped or the
+// one-shot loop as voice.looped says. Whatever the volume. Audio thread (mix_chunk), or tests.
+void accumulate_voice(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n);
+
+// Mix voice index as the last mix_chunk left it. Audio thread, or tests.
+const Voice& mix_voice(std::int32_t index);
+
+// Sets every mix voice to start; reset_voices' share of the mixer. Main thread before playback, or tests.
+void reset_mix_voices(const Voice& start);
