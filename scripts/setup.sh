@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    libsdl1.2-compat-dev libfreetype-dev fonts-dejavu-core
+    libsdl1.2-compat-dev libfreetype-dev fonts-dejavu-core fonts-ebgaramond
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # headless window, screenshots and input for the end-to-end tests
     xvfb x11-apps xdotool imagemagick
