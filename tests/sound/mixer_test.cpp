@@ -1,0 +1,282 @@
+// The software mixer: read sequences of the voice loops, take-over, gain, clipping and chunk lengths.
+#include "sound/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sound/voice_driver.h"
+
+namespace {
+
+constexpr std::uint32_t HALF = 0x80000000u;  // 0.5 in units of 2^-32
+
+// Data whose byte at index i is i mod 128, with the byte after the last one readable.
+template <std::size_t N>
+std::array<std::int8_t, N> ramp()
+{
+    std::array<std::int8_t, N> data{};
+    for (std::size_t i = 0; i < N; ++i) {
+        data[i] = static_cast<std::int8_t>(i % 128);
+    }
+    return data;
+}
+
+// The indexes the voice reads in its next n output samples: one sample at a time, each read is the byte at the
+// position that the sample's advance has reached, checked against what was added.
+std::vector<std::uint32_t> reads(Voice& voice, std::int32_t n)
+{
+    std::vector<std::uint32_t> indexes;
+    for (std::int32_t j = 0; j < n; ++j) {
+        std::int32_t sum = 0;
+        accumulate_voice(voice, 1, &sum, 1);
+        EXPECT_EQ(sum, voice.data[voice.pos]);
+        indexes.push_back(voice.pos);
+    }
+    return indexes;
+}
+
+TEST(MixerVoiceLoop, LoopedVoiceWrapsToOnePastLoopStart)
+{
+    static const auto data = ramp<201>();
+    Voice voice{};
+    voice.data = data.data();
+    voice.length = 200;
+    voice.loop_start = 100;
+    voice.loop_end = 200;
+    voice.looped = 1;
+    voice.pos = 199;
+    voice.pos_frac = HALF;
+    voice.step_frac = HALF;
+    // Positions 200.0, 200.5, then 201.0 wrapped to 101.0 with the fraction kept.
+    EXPECT_EQ(reads(voice, 4), (std::vector<std::uint32_t>{200, 200, 101, 101}));
+    EXPECT_EQ(voice.pos_frac, HALF);
+}
+
+TEST(MixerVoiceLoop, LoopLastsItsLengthAndBigStepsDropTheExcess)
+{
+    static const auto data = ramp<201>();
+    Voice voice{};
+    voice.data = data.data();
+    voice.length = 200;
+    voice.loop_start = 100;
+    voice.loop_end = 200;
+    voice.looped = 1;
+    voice.pos = 101;
+    voice.step = 1;
+    const auto turn = reads(voice, 100);
+    EXPECT_EQ(turn.front(), 102u);
+    EXPECT_EQ(turn[98], 200u);
+    EXPECT_EQ(turn.back(), 101u);  // one turn: 100 sample points, the loop's length
+
+    voice.step = 7;
+    voice.pos = 195;
+    EXPECT_EQ(reads(voice, 2), (std::vector<std::uint32_t>{101, 108}));
+}
+
+TEST(MixerVoiceLoop, NegativeStepStaysInsideTheSample)
+{
+    // A position run below 0 is a huge unsigned index: the looped voice wraps, the one-shot voice parks.
+    static const auto data = ramp<201>();
+    Voice voice{};
+    voice.data = data.data();
+    voice.length = 200;
+    voice.loop_start = 100;
+    voice.loop_end = 200;
+    voice.looped = 1;
+    voice.pos = 1;
+    voice.step = -1;
+    EXPECT_EQ(reads(voice, 3), (std::vector<std::uint32_t>{0, 101, 100}));
+
+    voice.looped = 0;
+    voice.pos = 0;
+    EXPECT_EQ(reads(voice, 2), (std::vector<std::uint32_t>{0, 0}));
+    EXPECT_EQ(voice.step, 0);
+}
+
+TEST(MixerVoiceLoop, OneShotVoiceParksAtZero)
+{
+    static const auto data = ramp<11>();
+    Voice voice{};
+    voice.data = data.data();
+    voice.length = 10;
+    voice.step = 1;
+    voice.pos_frac = 123;
+    EXPECT_EQ(reads(voice, 12), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
+    EXPECT_EQ(voice.step, 0);
+    EXPECT_EQ(voice.step_frac, 0u);
+    EXPECT_EQ(voice.pos_frac, 123u);  // parking leaves the fraction alone
+}
+
+TEST(MixerVoiceLoop, FirstReadFollowsTheFirstAdvance)
+{
+    static const auto data = ramp<16>();
+    Voice voice{};
+    voice.data = data.data();
+    voice.length = 16;
+    voice.step_frac = 816043786u;  // 0.19 of a sample point
+    EXPECT_EQ(reads(voice, 6), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 1}));
+}
+
+TEST(MixerGain, VolumeTimesMasterOver8064)
+{
+    const std::array<std::array<std::int32_t, 3>, 10> cases = {{
+        {64, 64, 129}, {48, 64, 97}, {32, 64, 64}, {16, 64, 32}, {1, 64, 2}, {0, 64, 0},
+        {80, 64, 161}, {255, 64, 516}, {255, 252, 2032}, {64, 0, 0},
+    }};
+    for (const auto& [volume, master, gain] : cases) {
+        EXPECT_EQ(voice_gain(volume, master), gain) << volume << " " << master;
+    }
+}
+
+// The mixer through the driver's operations: voices 0..3 on constant samples, master volume 64.
+class MixChunkTest : public ::testing::Test {
+protected:
+    static constexpr std::int32_t GUARD = 0x5a5a;
+
+    void SetUp() override
+    {
+        clear_voice_driver();
+        set_device_rate(44100);
+        set_master_volume(64);
+        set_channel_count(4);
+        high.fill(127);
+        low.fill(-128);
+        for (std::size_t i = 0; i < music.size(); ++i) {
+            music[i] = static_cast<std::int8_t>((i * 37) % 256 - 128);
+        }
+        restart();
+        out.fill(GUARD);
+    }
+
+    // Voices and slots as the loader leaves them.
+    void restart()
+    {
+        reset_voices();
+        define_sample(1, high.data(), 16, 0, 16, 0);
+        define_sample(2, low.data(), 16, 0, 16, 0);
+        define_sample(3, music.data(), 1000, 500, 999, 1);
+    }
+
+    // Starts voice index on slot at offset 0 with the given volume and period.
+    static void start(std::int32_t index, std::int32_t slot, std::int32_t volume, std::int32_t period)
+    {
+        select_voice(index);
+        play_sample(slot);
+        set_volume(volume);
+        set_period(period);
+        set_sample_offset(0);
+    }
+
+    std::array<std::int8_t, 17> high{};
+    std::array<std::int8_t, 17> low{};
+    std::array<std::int8_t, 1001> music{};
+    std::array<std::int16_t, 2200> out{};
+};
+
+TEST_F(MixChunkTest, VolumesSumAndClip)
+{
+    struct ClipCase {
+        std::int32_t slot;
+        std::int32_t voices;
+        std::int16_t sample;
+    };
+    const std::array cases = {
+        ClipCase{1, 1, 16383},  // 127 x 129
+        ClipCase{2, 1, -16512},
+        ClipCase{1, 4, 32767},  // 65532, clipped
+        ClipCase{2, 4, -32768}, // -66048, clipped
+    };
+    for (const ClipCase& c : cases) {
+        restart();
+        for (std::int32_t i = 0; i < c.voices; ++i) {
+            start(i, c.slot, 64, 0);
+        }
+        mix_chunk(out.data(), 5);
+        for (std::int32_t j = 0; j < 5; ++j) {
+            EXPECT_EQ(out[j], c.sample) << c.slot << " " << c.voices;
+        }
+        EXPECT_EQ(out[5], GUARD);
+    }
+}
+
+TEST_F(MixChunkTest, EmptyChunkTakesTheVoicesOver)
+{
+    start(0, 3, 64, 428);
+    mix_chunk(out.data(), 0);
+    EXPECT_EQ(out[0], GUARD);
+    EXPECT_EQ(pending_voice(0).pos_changed, 0);
+    EXPECT_EQ(pending_voice(0).step_changed, 0);
+    EXPECT_EQ(mix_voice(0).data, music.data());
+    EXPECT_EQ(mix_voice(0).step_frac, 3152670u << 8);
+
+    // The mix voice's position now evolves alone: a new sample without a new offset continues from it.
+    mix_chunk(out.data(), 100);
+    const std::uint32_t pos = mix_voice(0).pos;
+    EXPECT_GT(pos, 0u);
+    select_voice(0);
+    play_sample(1);
+    mix_chunk(out.data(), 0);
+    EXPECT_EQ(mix_voice(0).pos, pos);
+    EXPECT_EQ(mix_voice(0).data, high.data());
+}
+
+TEST_F(MixChunkTest, SilentVoiceResumesWhereItStopped)
+{
+    // Reference: the voice mixed straight on.
+    start(0, 3, 64, 300);
+    mix_chunk(out.data(), 700);
+    std::array<std::int16_t, 300> straight{};
+    mix_chunk(straight.data(), 300);
+
+    restart();
+    start(0, 3, 64, 300);
+    mix_chunk(out.data(), 700);
+    const Voice before = mix_voice(0);
+    select_voice(0);
+    set_volume(0);
+    for (int tick = 0; tick < 5; ++tick) {
+        mix_chunk(out.data(), 1075);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[1074], 0);
+    }
+    EXPECT_EQ(mix_voice(0).pos, before.pos);
+    EXPECT_EQ(mix_voice(0).pos_frac, before.pos_frac);
+    set_volume(64);
+    std::array<std::int16_t, 300> resumed{};
+    mix_chunk(resumed.data(), 300);
+    EXPECT_EQ(resumed, straight);
+}
+
+TEST_F(MixChunkTest, OnlyTheChannelCountIsMixed)
+{
+    start(0, 1, 64, 0);
+    start(4, 1, 64, 0);
+    mix_chunk(out.data(), 1);
+    EXPECT_EQ(out[0], 16383);
+    EXPECT_EQ(pending_voice(4).pos_changed, 1);  // not taken over
+}
+
+TEST_F(MixChunkTest, LongRequestIsSplitAndWrittenExactly)
+{
+    // 50000 samples at once give the same output as 1075-sample chunks, and nothing past the end is written.
+    std::vector<std::int16_t> whole(50001, GUARD);
+    std::vector<std::int16_t> chunked(50000, GUARD);
+    start(0, 3, 64, 214);
+    start(1, 3, 48, 113);
+    mix_chunk(whole.data(), 50000);
+
+    restart();
+    start(0, 3, 64, 214);
+    start(1, 3, 48, 113);
+    for (std::int32_t done = 0; done < 50000; done += 1075) {
+        mix_chunk(chunked.data() + done, std::min<std::int32_t>(1075, 50000 - done));
+    }
+    EXPECT_EQ(whole[50000], GUARD);
+    whole.pop_back();
+    EXPECT_EQ(whole, chunked);
+}
+
+}  // namespace
