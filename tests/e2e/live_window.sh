@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The live program in a virtual X server with SDL's dummy audio: a screenshot shows the presenter's layout,
+# Escape ends the show with status 0, and so does a mouse click.
+# Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture]
+set -euo pipefail
+vesperine=$1
+screen_check=$2
+picture=${3:-}
+
+work=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+# Waits up to 10 seconds for the show to end; fails unless it exits with status 0.
+expect_exit_0() {
+    for _ in $(seq 100); do
+        kill -0 "$show_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$show_pid" 2>/dev/null; then
+        echo "the show did not end after $1"
+        exit 1
+    fi
+    local status=0
+    wait "$show_pid" || status=$?
+    show_pid=
+    if [ "$status" -ne 0 ]; then
+        echo "the show ended with status $status after $1"
+        exit 1
+    fi
+    echo "$1 ended the show with status 0"
+}
+
+"$vesperine" &
+show_pid=$!
+sleep 4
+kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
+xwd -root -silent >"$work/shot.xwd"
+convert "$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb"
+"$screen_check" "$work/shot.rgb" $picture
+xdotool key Escape
+expect_exit_0 Escape
+
+"$vesperine" &
+show_pid=$!
+sleep 2
+xdotool mousemove 320 240 click 1
+expect_exit_0 "a mouse click"
