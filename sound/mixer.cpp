@@ -44,31 +44,39 @@ std::int16_t clip_to_sample(std::int32_t sum)
 
 void accumulate_voice(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n)
 {
+    // The voice lives in locals for the loop: the sums could otherwise alias its fields and force a reload of
+    // every one of them per sample.
     const std::int8_t* const data = voice.data;
+    std::uint64_t position = to_fixed(voice.pos, voice.pos_frac);
+    std::uint64_t increment = to_fixed(static_cast<std::uint32_t>(voice.step), voice.step_frac);
     if (voice.looped != 0) {
         const std::uint32_t loop_end = voice.loop_end;
+        const std::uint64_t restart = to_fixed(voice.loop_start + 1, 0);
         for (std::int32_t j = 0; j < n; ++j) {
-            advance_position(voice);
+            position = advance_position(position, increment);
             // Unsigned: a position run below 0 is huge and wraps too. The wrap goes to loop_start + 1, so one
-            // turn plays loop_start + 1 .. loop_end (the byte at loop_end included) and keeps the fraction.
-            if (voice.pos > loop_end) {
-                voice.pos = voice.loop_start + 1;
+            // turn plays loop_start + 1 .. loop_end (the byte at loop_end included), and keeps the fraction.
+            if (static_cast<std::uint32_t>(position >> 32) > loop_end) {
+                position = restart | (position & 0xffffffffu);
             }
-            sums[j] += data[voice.pos] * gain;
+            sums[j] += data[position >> 32] * gain;
         }
     } else {
         const std::uint32_t length = voice.length;
         for (std::int32_t j = 0; j < n; ++j) {
-            advance_position(voice);
-            // Played out: park on the first byte until the player sets a new period.
-            if (voice.pos >= length) {
-                voice.pos = 0;
-                voice.step = 0;
-                voice.step_frac = 0;
+            position = advance_position(position, increment);
+            // Played out: park on the first byte, fraction kept, until the player sets a new period.
+            if (static_cast<std::uint32_t>(position >> 32) >= length) {
+                position &= 0xffffffffu;
+                increment = 0;
             }
-            sums[j] += data[voice.pos] * gain;
+            sums[j] += data[position >> 32] * gain;
         }
     }
+    voice.pos = static_cast<std::uint32_t>(position >> 32);
+    voice.pos_frac = static_cast<std::uint32_t>(position);
+    voice.step = static_cast<std::int32_t>(increment >> 32);
+    voice.step_frac = static_cast<std::uint32_t>(increment);
 }
 
 void mix_chunk(std::int16_t* out, std::int32_t n)

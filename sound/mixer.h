@@ -21,15 +21,18 @@ constexpr std::int32_t voice_gain(std::int32_t volume, std::int32_t master)
     return static_cast<std::int32_t>((scaled >> 7) / 63u);
 }
 
-// Adds the voice's increment to its position: one 64-bit fixed-point addition, the fraction's carry into pos.
-inline void advance_position(Voice& voice)
+// A position or an increment as one 64-bit fixed-point number: the integer part in the high word, the fraction
+// (units of 2^-32) in the low word. Adding two of them is the add-with-carry of fraction into integer part, and
+// the integer part wraps modulo 2^32 as an unsigned 32-bit value would.
+constexpr std::uint64_t to_fixed(std::uint32_t whole, std::uint32_t fraction)
 {
-    voice.pos += static_cast<std::uint32_t>(voice.step);
-    const std::uint32_t old_frac = voice.pos_frac;
-    voice.pos_frac += voice.step_frac;
-    if (voice.pos_frac < old_frac) {
-        ++voice.pos;
-    }
+    return (static_cast<std::uint64_t>(whole) << 32) | fraction;
+}
+
+// Adds an increment to a position (the step taken before every read); see to_fixed.
+constexpr std::uint64_t advance_position(std::uint64_t position, std::uint64_t increment)
+{
+    return position + increment;
 }
 
 // Steps one voice through n output samples and adds data[pos] x gain to sums[0..n-1]: the looped or the
