@@ -212,3 +212,30 @@ Point rotate(Point p, Point c, double angle)
     const double dy = p.y - c.y;
     return {c.x + dx * ca - dy * sa, c.y + dx * sa + dy * ca};
 }
+
+Vec3 normalize(Vec3 a)
+{
+    const double length = std::sqrt(dot(a, a));
+    return length > 0.0 ? a * (1.0 / length) : a;
+}
+
+Vec3 rotate_x(Vec3 a, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {a.x, a.y * c - a.z * s, a.y * s + a.z * c};
+}
+
+Vec3 rotate_y(Vec3 a, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {a.x * c + a.z * s, a.y, -a.x * s + a.z * c};
+}
+
+Vec3 rotate_z(Vec3 a, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {a.x * c - a.y * s, a.x * s + a.y * c, a.z};
+}

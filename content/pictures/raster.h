@@ -96,3 +96,20 @@ constexpr double mix(double a, double b, double t) { return a + (b - a) * t; }
 double smoothstep(double edge0, double edge1, double x);
 // Rotates p by angle radians around c.
 Point rotate(Point p, Point c, double angle);
+
+// A point or direction in space, for the clips that model their subject in three dimensions.
+struct Vec3 {
+    double x;
+    double y;
+    double z;
+};
+constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+constexpr double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 normalize(Vec3 a);
+// Rotations by angle radians about the x, y and z axes.
+Vec3 rotate_x(Vec3 a, double angle);
+Vec3 rotate_y(Vec3 a, double angle);
+Vec3 rotate_z(Vec3 a, double angle);
