@@ -1,0 +1,40 @@
+// Mosaic glow: sample, average and add, block by block in raster order.
+#include "effects/glow.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int SAMPLE_STEP = 3;   // every third pixel of every third row, from the block's top-left pixel
+
+}  // namespace
+
+void mosaic_glow(Canvas& canvas, std::int32_t block, std::int32_t gain, std::int32_t offset)
+{
+    // Columns are not clipped, so a block must tile the row exactly.
+    if (block < 1 || CANVAS_WIDTH % block != 0) {
+        return;
+    }
+    for (int by = 0; by < CANVAS_HEIGHT; by += block) {
+        const int row_end = std::min(by + block, CANVAS_HEIGHT);
+        for (int bx = 0; bx < CANVAS_WIDTH; bx += block) {
+            std::int64_t sum = 0;
+            std::int64_t count = 0;
+            for (int y = by; y < row_end; y += SAMPLE_STEP) {
+                for (int x = bx; x < bx + block; x += SAMPLE_STEP) {
+                    sum += canvas[y * CANVAS_WIDTH + x];
+                    ++count;
+                }
+            }
+            // 64-bit so that no gain overflows the product; for gains below 69 600 it is the 32-bit result.
+            const std::int64_t avg = sum * gain / 255 / count + offset;
+            for (int y = by; y < row_end; ++y) {
+                std::uint8_t* row = canvas.data() + y * CANVAS_WIDTH + bx;
+                for (int x = 0; x < block; ++x) {
+                    row[x] = static_cast<std::uint8_t>(std::min<std::int64_t>(255, row[x] + avg));
+                }
+            }
+        }
+    }
+}

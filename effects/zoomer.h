@@ -1,0 +1,27 @@
+// Feedback zoomer: trails that stream out of a fixed point, from a feedback canvas kept between frames.
+#pragma once
+
+#include "effects/canvas.h"
+
+#include <cstdint>
+
+// Builds the blend table and the row start table; call once before the first zoom_feedback. Main thread.
+void build_zoomer_tables();
+
+// Blends the feedback canvas into the canvas (feedback x 0.9 + canvas / 5, saturated), then resamples the
+// blended canvas into the feedback canvas: zoom in 1/256 pixel per pixel (256 = 1:1, smaller magnifies),
+// angle in degrees per frame. The canvas keeps the blended picture. Main thread.
+void zoom_feedback(Canvas& canvas, std::int32_t zoom, std::int32_t angle);
+
+// Sets the whole feedback canvas to 0. Main thread.
+void clear_feedback();
+
+// The feedback canvas as the last zoom_feedback or clear_feedback left it. Main thread.
+const Canvas& feedback_canvas();
+
+// Resamples source into destination in 8.8 fixed point, magnified by 256 / zoom along each axis and turned by
+// the angle in degrees about destination pixel (160, 120), which samples source pixel (160, 120). A pixel
+// whose source row falls outside rows 0..199 (row 0 reached from below 1/256 included), or whose source index
+// falls outside the source canvas, keeps its old value. Main thread.
+void rotozoom(Canvas& destination, const Canvas& source, std::int32_t column_zoom, std::int32_t row_zoom,
+              std::int32_t angle);
