@@ -1,10 +1,9 @@
 // Fuzz target: any bytes as a module. The loader takes them with their size; when it accepts them, the player
 // and the mixer play a few hundred ticks through the audio callback of a virtual device, as the module renderer
-// does. Beyond the sanitizers it checks that a refused module defines no sample and that the replay never
-// stands outside the order table or a pattern.
+// does. Beyond the sanitizers it checks that a refused module defines no sample and that the row played never
+// lies outside the order table or its pattern.
 #include "player/loader.h"
 #include "player/replay.h"
-#include "player/song_position.h"
 #include "sound/device.h"
 #include "sound/voice_driver.h"
 
@@ -34,13 +33,13 @@ void require(bool condition, const char* what)
     }
 }
 
+// The row being played lies in the pattern, and the pattern in the order table. The published position may
+// stand outside for the rest of a row (Bxx leaves order xx - 1, a loop jump row loop_row - 1).
 void check_position()
 {
     const ReplayStatus status = pt_status();
     require(status.play_order >= -1 && status.play_order < ORDER_ENTRIES, "the order left the order table");
     require(status.play_row >= 0 && status.play_row < ROWS_PER_PATTERN, "the row left the pattern");
-    const SongPosition position = pt_songpos();
-    require(position == -37 || (position >= 0 && position < ORDER_ENTRIES * 100), "a song position out of range");
 }
 
 }  // namespace

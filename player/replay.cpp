@@ -52,6 +52,11 @@ void advance_row(const ModuleTables& module)
     if (static_cast<std::uint32_t>(player.order) >= ORDER_ENTRIES) {
         player.order = static_cast<std::int32_t>(module.restart_pos);
     }
+    // An E60 on a channel after another channel's loop jump in the same row records the row above the pattern
+    // (-1) as its loop start; looping back to it would leave the pattern, so the row goes on at row 0.
+    if (player.row < 0) {
+        player.row = 0;
+    }
     player.row_cells = module.pattern_data[module.order_table[player.order]] +
                        static_cast<std::uint32_t>(player.row) * module.num_channels * CELL_BYTES;
     player.play_order = player.order;
