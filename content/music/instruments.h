@@ -1,0 +1,38 @@
+// The song's 27 instruments: a synthesis recipe for each, rendered into 8-bit sample slots at build time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "content/music/module_format.h"
+
+namespace music {
+
+// What one recipe renders and how it goes into its slot. The sample plays as rendered on reference_note
+// (a module note index, 0 = C-1); lengths and loop points are in sample points (bytes) and even; loop_length 2
+// means the sample plays once.
+struct Instrument {
+    const char* name;
+    int reference_note;
+    int length;
+    int loop_start;
+    int loop_length;
+    int volume;
+    void (*render)(std::vector<double>& out, double rate, const Instrument& self);
+};
+
+constexpr int INSTRUMENT_COUNT = 27;
+
+// The instruments in slot order: Instruments()[i] fills sample slot i + 1.
+const std::array<Instrument, INSTRUMENT_COUNT>& instruments();
+
+// Renders one instrument into signed 8-bit data: DC-free, peak-normalised, its first two points 0 (a voice
+// that stops rests on its first point), and for a looped sample two points past the loop that repeat the loop's
+// first two, so that the loop is seamless whether a player wraps before or after the loop's end point.
+std::vector<std::int8_t> render_instrument(const Instrument& instrument);
+
+// All 31 slots: the instruments, then empty slots. Any thread.
+std::array<SampleSlot, SAMPLE_SLOTS> render_sample_slots();
+
+}  // namespace music
