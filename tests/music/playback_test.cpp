@@ -1,0 +1,61 @@
+// The song as the show plays it: through the show's own player and mixer at 41 ticks per second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "content/music/song_analysis.h"
+#include "tests/music/module_file.h"
+
+namespace {
+
+const music::SongAnalysis& played_song()
+{
+    static const music::SongAnalysis song = music::analyse_song(built_module(), 1841);
+    return song;
+}
+
+TEST(Playback, SongPassesTheShowsEndWithinItsLength)
+{
+    const music::SongAnalysis& song = played_song();
+    ASSERT_EQ(song.orders.size(), 19u);
+    ASSERT_GE(song.samples_to_end, 0) << "the song never reaches position 1841";
+    EXPECT_GE(song.seconds_to_end, 165.0);
+    EXPECT_LE(song.seconds_to_end, 185.0);
+}
+
+TEST(Playback, LevelsStayClearOfClippingAndDcOffset)
+{
+    const music::SongAnalysis& song = played_song();
+    EXPECT_LT(song.clipped_share, 0.001) << "clipped samples";
+    // A DC offset below -50 dB of full scale.
+    EXPECT_LT(std::fabs(song.dc), 32768.0 * std::pow(10.0, -50.0 / 20.0));
+    for (const music::OrderLevels& order : song.orders) {
+        EXPECT_LT(static_cast<double>(order.clipped) / static_cast<double>(order.samples), 0.005)
+            << "order " << order.order;
+    }
+}
+
+TEST(Playback, LoudnessStaysSteadyFromTheDrumsToTheFinale)
+{
+    // From the drums' entry (order 2) to the finale (order 17) every order stays within 4 dB of the middle
+    // loudness; the intro and the outro may be quieter, never louder.
+    const music::SongAnalysis& song = played_song();
+    ASSERT_EQ(song.orders.size(), 19u);
+    std::vector<double> body;
+    for (int order = 2; order <= 17; ++order) {
+        body.push_back(song.orders[static_cast<std::size_t>(order)].rms_dbfs);
+    }
+    std::sort(body.begin(), body.end());
+    const double middle = body[body.size() / 2];
+    for (int order = 2; order <= 17; ++order) {
+        EXPECT_NEAR(song.orders[static_cast<std::size_t>(order)].rms_dbfs, middle, 4.0) << "order " << order;
+    }
+    for (int order : {0, 1, 18}) {
+        EXPECT_LT(song.orders[static_cast<std::size_t>(order)].rms_dbfs, middle + 1.0) << "order " << order;
+        EXPECT_GT(song.orders[static_cast<std::size_t>(order)].rms_dbfs, -40.0) << "order " << order;
+    }
+}
+
+}  // namespace
