@@ -28,8 +28,11 @@ constexpr std::size_t PATTERN_ROW_CELLS = ROWS_PER_PATTERN * CELL_BYTES;  // 256
 constexpr std::int32_t MAX_VOLUME = 64;
 constexpr std::uint32_t RESTART_LIMIT = 127;   // restart bytes from here on mean "none" and become 0
 constexpr std::uint32_t LOOP_MIN_BYTES = 2;    // a loop of one word or less does not loop
-constexpr std::uint8_t LAST_PATTERN = ORDER_ENTRIES - 1;
-static_assert(TITLE_BYTES + SAMPLE_HEADERS * 30 + 2 + ORDER_ENTRIES + 4 == MODULE_HEADER_BYTES);
+constexpr std::uint32_t LAST_PATTERN = ORDER_ENTRIES - 1;
+constexpr std::size_t SAMPLE_HEADER_BYTES = 30;
+constexpr std::size_t ORDER_TABLE_OFFSET = TITLE_BYTES + SAMPLE_HEADERS * SAMPLE_HEADER_BYTES + 2;
+constexpr std::size_t TAG_OFFSET = ORDER_TABLE_OFFSET + ORDER_ENTRIES;
+static_assert(TAG_OFFSET + 4 == MODULE_HEADER_BYTES);
 
 struct LoaderState {
     ModuleTables tables;
@@ -92,12 +95,44 @@ void pt_convertpattern(std::uint8_t* cells)
     }
 }
 
+ModuleLayout inspect_module(const std::uint8_t* image, std::size_t size)
+{
+    ModuleLayout layout{ModuleFault::short_header, 0, 0, MODULE_HEADER_BYTES};
+    if (image == nullptr || size < MODULE_HEADER_BYTES) {
+        return layout;
+    }
+    layout.channels = channels_for_tag(image + TAG_OFFSET);
+    if (layout.channels == 0) {
+        layout.fault = ModuleFault::unknown_tag;
+        return layout;
+    }
+    std::uint32_t highest_pattern = 0;
+    for (int i = 0; i < ORDER_ENTRIES; ++i) {
+        const std::uint32_t entry = image[ORDER_TABLE_OFFSET + static_cast<std::size_t>(i)];
+        highest_pattern = entry > highest_pattern ? entry : highest_pattern;
+    }
+    if (highest_pattern > LAST_PATTERN) {
+        layout.fault = ModuleFault::bad_order;
+        return layout;
+    }
+    layout.patterns = highest_pattern + 1;
+    layout.announced_bytes += std::size_t{layout.patterns} * layout.channels * PATTERN_ROW_CELLS;
+    for (int slot = 1; slot <= SAMPLE_HEADERS; ++slot) {
+        const std::size_t length_field = TITLE_BYTES + static_cast<std::size_t>(slot - 1) * SAMPLE_HEADER_BYTES +
+                                         SAMPLE_NAME_BYTES;
+        layout.announced_bytes += 2 * ((std::size_t{image[length_field]} << 8) | image[length_field + 1]);
+    }
+    layout.fault = size < layout.announced_bytes ? ModuleFault::cut_short : ModuleFault::none;
+    return layout;
+}
+
 int pt_takemod(std::uint8_t* image, std::size_t size)
 {
     loader = LoaderState{};
     loader.image = image;
     ModuleTables& tables = loader.tables;
-    if (image == nullptr || size < MODULE_HEADER_BYTES) {
+    const ModuleLayout layout = inspect_module(image, size);
+    if (layout.fault == ModuleFault::short_header) {
         return 0;
     }
 
@@ -118,30 +153,18 @@ int pt_takemod(std::uint8_t* image, std::size_t size)
     tables.song_length = static_cast<std::uint8_t>(song_length < ORDER_ENTRIES ? song_length : ORDER_ENTRIES);
     const std::uint32_t restart = cursor.byte();
     tables.restart_pos = restart < RESTART_LIMIT ? restart : 0;
-    std::uint8_t highest_pattern = 0;
-    bool orders_valid = true;
     for (std::uint8_t& entry : tables.order_table) {
         entry = static_cast<std::uint8_t>(cursor.byte());
-        orders_valid = orders_valid && entry <= LAST_PATTERN;
-        highest_pattern = entry > highest_pattern ? entry : highest_pattern;
     }
-    const std::uint32_t channels = channels_for_tag(image + cursor.offset);
     cursor.skip(4);
-    if (channels == 0 || !orders_valid) {
-        return 0;
-    }
-
     // Everything the header announces must lie inside the image before a byte of it is changed.
-    const std::size_t pattern_bytes = channels * PATTERN_ROW_CELLS;
-    const std::size_t patterns = static_cast<std::size_t>(highest_pattern) + 1;
-    std::size_t sample_bytes = 0;
-    for (int slot = 1; slot <= SAMPLE_HEADERS; ++slot) {
-        sample_bytes += tables.samples[slot].length;
-    }
-    if (size - MODULE_HEADER_BYTES < patterns * pattern_bytes + sample_bytes) {
+    if (layout.fault != ModuleFault::none) {
         return 0;
     }
 
+    const std::uint32_t channels = layout.channels;
+    const std::size_t pattern_bytes = channels * PATTERN_ROW_CELLS;
+    const std::size_t patterns = layout.patterns;
     tables.num_channels = channels;
     for (std::size_t p = 0; p < patterns; ++p) {
         tables.pattern_data[p] = image + cursor.offset;

@@ -41,6 +41,32 @@ struct ModuleTables {
     std::array<std::uint8_t*, ORDER_ENTRIES> pattern_data;  // pattern p's first cell, inside the image
 };
 
+// Why an image cannot be taken.
+enum class ModuleFault {
+    none,
+    short_header,   // shorter than the 1084-byte header
+    unknown_tag,    // the tag is in no entry of the tag table
+    bad_order,      // an order-table entry names a pattern above 127
+    cut_short,      // shorter than its header, patterns and samples announce
+};
+
+// What an image's header announces, and whether the image holds it.
+struct ModuleLayout {
+    ModuleFault fault;
+    std::uint32_t channels;        // from the tag; 0 when unknown
+    std::uint32_t patterns;        // highest order-table entry + 1
+    std::size_t announced_bytes;   // header + patterns + sample data
+};
+
+// Reads the header of the size bytes at image, changing nothing: pt_takemod takes the image exactly when the
+// fault is none. Any thread.
+ModuleLayout inspect_module(const std::uint8_t* image, std::size_t size);
+
+// The most bytes a header can announce: 128 patterns of 32 channels and 31 samples of 65535 words.
+inline constexpr std::size_t MODULE_MAX_BYTES =
+    MODULE_HEADER_BYTES + std::size_t{ORDER_ENTRIES} * MAX_CHANNELS * ROWS_PER_PATTERN * CELL_BYTES +
+    std::size_t{SAMPLE_SLOTS - 1} * 2 * 65535;
+
 // Takes the module of size bytes at image: reads its header, converts its patterns in place and defines its
 // samples (define_sample in slot order, then set_channel_count). Returns 1, or 0 with nothing converted or
 // defined when the tag is unknown, the image is shorter than its header, patterns and samples announce, or an

@@ -33,6 +33,9 @@ TEST(UnsafeInput, ImagesShorterThanTheyAnnounceAreRefusedUntouched)
         SCOPED_TRACE(size);
         RecordingDriver driver;
         std::vector<std::uint8_t> image(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        const ModuleLayout layout = inspect_module(image.data(), image.size());
+        EXPECT_EQ(layout.fault, size < 1084 ? ModuleFault::short_header : ModuleFault::cut_short);
+        EXPECT_EQ(layout.announced_bytes, size < 1084 ? 1084u : file.size());
         EXPECT_EQ(pt_load(image.data(), image.size()), 0);
         EXPECT_TRUE(driver.calls().empty());
         EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));
@@ -63,6 +66,7 @@ TEST(UnsafeInput, OrderEntriesAbove127AreRefusedWhereverTheyStand)
         ModuleBuilder m = two_patterns();
         std::vector<std::uint8_t> file = m.build();
         file[952 + static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(entry);
+        EXPECT_EQ(inspect_module(file.data(), file.size()).fault, ModuleFault::bad_order);
         EXPECT_EQ(pt_load(file.data(), file.size()), 0) << index << " " << entry;
         EXPECT_TRUE(driver.calls().empty());
     }
@@ -123,6 +127,18 @@ TEST_F(PlayerTest, AJumpUndoneByALoopStaysInTheOrderTable)
     load(m);
     const std::vector<int> seen = positions(6 * 6);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 100, 101, 102, 103}));
+}
+
+TEST_F(PlayerTest, ALoopStartRecordedAboveThePatternGoesOnAtRowZero)
+{
+    ModuleBuilder m;
+    m.order({0, 1});
+    m.row(0, 0, "--- .. F01 | --- .. ... | --- .. ...");
+    // Channel 0 jumps to row -1, channel 1 records that as its loop start, channel 2 moves on to order 1.
+    m.row(0, 1, "--- .. E61 | --- .. E60 | --- .. B01");
+    m.row(1, 0, "--- .. ... | --- .. E61 | --- .. ...");
+    load(m);
+    EXPECT_EQ(positions(5), (std::vector<int>{0, 1, 100, 100, 101}));
 }
 
 // Garbage with a valid tag: random headers, orders, cells and sizes. Nothing may be read outside the image.
