@@ -28,8 +28,8 @@ void draw_wing(Raster& raster, const Gull& gull, double beat, double side)
     const double s = gull.scale;
     auto place = [&](double x, double y) { return rotate({gull.body.x + side * x, gull.body.y + y}, gull.body, gull.heading); };
     const Point shoulder = place(4.0 * s, 0.0);
-    const Point wrist = place((4.0 + 40.0 * std::cos(arm)) * s, -40.0 * std::sin(arm) * s);
-    const Point tip = {wrist.x + side * 52.0 * s * std::cos(hand), wrist.y - 52.0 * s * std::sin(hand)};
+    const Point wrist = place((4.0 + 32.0 * std::cos(arm)) * s, -32.0 * std::sin(arm) * s);
+    const Point tip = {wrist.x + side * 42.0 * s * std::cos(hand), wrist.y - 42.0 * s * std::sin(hand)};
     // The leading edge as a gentle curve through the wrist, the trailing edge a little behind.
     const std::array<Point, 5> leading = {shoulder, {mix(shoulder.x, wrist.x, 0.5), mix(shoulder.y, wrist.y, 0.5) - 4.0 * s},
                                           wrist, {mix(wrist.x, tip.x, 0.5), mix(wrist.y, tip.y, 0.5) - 2.0 * s}, tip};

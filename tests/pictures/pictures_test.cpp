@@ -9,6 +9,7 @@
 #include <span>
 
 #include "assets/assets.h"
+#include "show/scene_table.h"
 
 namespace {
 
@@ -102,17 +103,6 @@ TEST(LensTexture, TilesWithoutSeams)
 
 int strip_pixel(int row, int column) { return picture_strip_pixels()[row * PICTURE_STRIP_WIDTH + column]; }
 
-// Every placement of a picture in the show's overlay table, the entries that are never reached included.
-struct Placement {
-    int picture;
-    int x;
-    int y;
-};
-constexpr Placement Placements[] = {
-    {2, 100, 5}, {1, 100, 5},   {4, 15, 170}, {6, 15, 170}, {5, 180, 115}, {10, 50, 0},
-    {0, 0, 0},   {8, 150, 0},   {9, 100, 20}, {8, 100, 20}, {0, 40, 40},   {0, 80, 0},
-};
-
 // The ink box of a picture: its first and last non-zero rows (within the picture) and columns.
 struct InkBox {
     int top = 1000, bottom = -1, left = 1000, right = -1;
@@ -172,7 +162,13 @@ TEST(PictureStrip, LetteringOnBlackUsingTheWholeRange)
 
 TEST(PictureStrip, EveryPlacementKeepsTheLetteringInsideTheCanvasWithJitter)
 {
-    for (const Placement& place : Placements) {
+    // Every entry of the show's overlay table that stamps a picture, the entries that are never reached included.
+    for (const OverlayEntry& place : OverlayTable) {
+        if (place.picture == NO_PICTURE) {
+            continue;
+        }
+        ASSERT_GE(place.picture, 0);
+        ASSERT_LT(place.picture, PICTURE_COUNT);
         SCOPED_TRACE(testing::Message() << "picture " << place.picture << " at " << place.x << ", " << place.y);
         const InkBox box = ink_box(place.picture);
         const int height = PictureRowTable[place.picture + 1] - PictureRowTable[place.picture];
