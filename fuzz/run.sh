@@ -48,6 +48,7 @@ done
 
 dir=$root/build-fuzz
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
+flags+=" -fsanitize-coverage-ignorelist=$root/fuzz/coverage-ignore.txt"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DVESPERINE_FUZZ=ON -DVESPERINE_TESTS=OFF -DVESPERINE_BENCH=OFF -DVESPERINE_WERROR=OFF \
