@@ -29,10 +29,12 @@ void mosaic_glow(Canvas& canvas, std::int32_t block, std::int32_t gain, std::int
             }
             // 64-bit so that no gain overflows the product; for gains below 69 600 it is the 32-bit result.
             const std::int64_t avg = sum * gain / 255 / count + offset;
+            // Any average of 255 or more saturates every pixel, so the add can be narrowed to 32 bits.
+            const auto add = static_cast<std::int32_t>(std::min<std::int64_t>(avg, 255));
             for (int y = by; y < row_end; ++y) {
                 std::uint8_t* row = canvas.data() + y * CANVAS_WIDTH + bx;
                 for (int x = 0; x < block; ++x) {
-                    row[x] = static_cast<std::uint8_t>(std::min<std::int64_t>(255, row[x] + avg));
+                    row[x] = static_cast<std::uint8_t>(std::min(255, row[x] + add));
                 }
             }
         }
