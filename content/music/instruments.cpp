@@ -446,7 +446,7 @@ void render_electric_piano(std::vector<double>& out, double rate, const Instrume
     const double hz = midi_hz(VOICE_PITCH);
     for (std::size_t n = 0; n < out.size(); ++n) {
         const double t = static_cast<double>(n) / rate;
-        const double index = 1.3 * decay(t, 0.25) + 0.15;
+        const double index = 2.4 * decay(t, 0.3) + 0.35;
         const double tine = 0.25 * std::sin(TWO_PI * 14.0 * hz * t) * decay(t, 0.015);
         const double body = std::sin(TWO_PI * hz * t + index * std::sin(TWO_PI * hz * t));
         const double strike = t < 0.003 ? t / 0.003 : 1.0;
@@ -480,7 +480,7 @@ void render_riser(std::vector<double>& out, double rate, const Instrument&)
         phase += TWO_PI * hz / rate;
         const double tone = 0.25 * (std::sin(phase) + 0.5 * std::sin(2.0 * phase)) * x;
         const double tail = x > 0.995 ? (1.0 - x) / 0.005 : 1.0;
-        out[n] = (sweep.band * (0.08 + 0.92 * x * x) + tone) * tail;
+        out[n] = (sweep.band * (0.1 + 0.9 * std::pow(x, 1.5)) + tone) * tail;
     }
 }
 
@@ -549,7 +549,7 @@ constexpr Instrument Table[INSTRUMENT_COUNT] = {
     {"shaker", NOTE_A3, points(0.16, RATE_A3), 0, NO_LOOP, 22, render_shaker},
     {"impact boom", NOTE_A3, points(2.2, RATE_A3), 0, NO_LOOP, 56, render_impact},
     {"reverse cymbal", NOTE_A3, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 34, render_reverse_cymbal},
-    {"sub bass", NOTE_C3, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 54, render_sub_bass},
+    {"sub bass", NOTE_C3, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 38, render_sub_bass},
     {"saw bass", NOTE_C3, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 44, render_saw_bass},
     {"pad minor chord", NOTE_C3, 9944 + 26518 + 2, 9944, 26518, 30, render_minor_pad},
     {"pad major chord", NOTE_C3, 9944 + 26518 + 2, 9944, 26518, 30, render_major_pad},
@@ -561,7 +561,7 @@ constexpr Instrument Table[INSTRUMENT_COUNT] = {
     {"glass bell", NOTE_C3, points(2.6, RATE_C3), 0, NO_LOOP, 30, render_bell},
     {"electric piano", NOTE_C3, points(1.8, RATE_C3), 0, NO_LOOP, 34, render_electric_piano},
     {"arp pulse", NOTE_C3, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 24, render_arp_pulse},
-    {"noise riser", NOTE_C3, RISER_POINTS, 0, NO_LOOP, 34, render_riser},
+    {"noise riser", NOTE_C3, RISER_POINTS, 0, NO_LOOP, 44, render_riser},
     {"down sweep", NOTE_C3, points(1.6, RATE_C3), 0, NO_LOOP, 34, render_down_sweep},
     {"minor seventh stab", NOTE_C3, points(0.8, RATE_C3), 0, NO_LOOP, 36, render_stab},
 };
