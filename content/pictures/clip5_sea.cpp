@@ -90,4 +90,18 @@ void paint_sea(Raster& raster, int frame, int frame_count)
     const Point mast_top = hull_point(0.0, -72.0);
     draw_line(raster, hull_point(0.0, -10.0), mast_top, 2.0, 1.0f);
     draw_line(raster, mast_top, hull_point(9.0, -70.0 + 2.0 * std::sin(phase * 3.0)), 1.5, 1.0f);
+
+    // The dark shore in the foreground, bottom left: rocks drawn by their skyline only, a quiet place for the
+    // credits that the show sets there.
+    std::vector<Point> shore;
+    for (int x = 0; x <= 250; x += 3) {
+        const double rise = x < 215 ? 0.0 : (x - 215.0) * (x - 215.0) * 0.03;
+        shore.push_back({static_cast<double>(x),
+                         163.0 + 4.0 * std::sin(x / 13.0) + 2.5 * std::fabs(std::sin(x / 5.3)) + rise});
+    }
+    std::vector<Point> rocks = shore;
+    rocks.push_back({250.0, FRAME_HEIGHT});
+    rocks.push_back({0.0, FRAME_HEIGHT});
+    fill_polygon(raster, rocks, 0.0f);
+    draw_polyline(raster, shore, 1.5, 1.0f, false);
 }

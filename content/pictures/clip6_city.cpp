@@ -51,7 +51,7 @@ void paint_city(Raster& raster, int frame, int frame_count)
 {
     const double t = static_cast<double>(frame) / (frame_count - 1);
     const Point light_a = {96.0, 150.0};
-    const Point light_b = {228.0, 150.0};
+    const Point light_b = {262.0, 104.0};  // on the roof of the warehouse in front
     const double angle_a = -0.55 + 0.8 * t;
     const double angle_b = 0.5 - 0.6 * t;
 
@@ -98,6 +98,21 @@ void paint_city(Raster& raster, int frame, int frame_count)
                                  1.0f);
                 }
             }
+        }
+    }
+
+    // A dark warehouse in front on the right, its windows low: the caption the show sets there reads clearly.
+    const std::array<Point, 6> warehouse = {Point{184.0, 112.0}, {214.0, 112.0}, {214.0, 104.0},
+                                            {FRAME_WIDTH, 104.0}, {FRAME_WIDTH, FRAME_HEIGHT}, {184.0, FRAME_HEIGHT}};
+    fill_polygon(raster, warehouse, 0.0f);
+    draw_polyline(raster, std::span<const Point>(warehouse.data(), 4), 1.0, 0.5f, false);
+    fill_polygon(raster, std::array<Point, 4>{Point{290.0, 90.0}, {306.0, 90.0}, {306.0, 99.0}, {290.0, 99.0}}, 0.0f);
+    draw_line(raster, {292.0, 99.0}, {292.0, 104.0}, 1.5, 0.0f);
+    draw_line(raster, {304.0, 99.0}, {304.0, 104.0}, 1.5, 0.0f);
+    for (double wx = 190.0; wx < FRAME_WIDTH - 4.0; wx += 9.0) {
+        if (windows.uniform(-0.3, 1.7) < t) {
+            fill_polygon(raster, std::array<Point, 4>{Point{wx, 156.0}, {wx + 5.0, 156.0}, {wx + 5.0, 163.0}, {wx, 163.0}},
+                         1.0f);
         }
     }
 
