@@ -1,0 +1,310 @@
+// vesperine-modrender: renders a tracker module to a WAV file through the demo's own player and mixer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/loader.h"
+#include "sound/device.h"
+#include "tools/modrender/render.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "vesperine-modrender";
+constexpr double SECONDS_LIMIT = 3600.0;       // an hour of 16-bit mono is 318 MB
+constexpr std::size_t IMAGE_TAIL = 16;         // zero bytes after the image: a loop to its end plays the next one
+constexpr int EXIT_BAD_INPUT = 1;
+constexpr int EXIT_USAGE = 2;
+
+void print_usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: %s [--seconds S] [--positions FILE] MODULE OUTPUT.wav\n"
+                 "\n"
+                 "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
+                 "and mixer, exactly as the demo plays it: 44100 Hz, mono, 16-bit, 41 ticks per second.\n"
+                 "\n"
+                 "  --seconds S       render S seconds (up to %.0f); by default the song plays until it first\n"
+                 "                    loops back to a row it has played, or halts, and for at most %.0f s\n"
+                 "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed\n"
+                 "                    (the row being played after the tick)\n"
+                 "  --help            show this text\n"
+                 "\n"
+                 "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
+                 PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS);
+}
+
+int usage_error(const char* what, const char* arg)
+{
+    std::fprintf(stderr, "%s: %s%s%s\n", PROGRAM, what, arg != nullptr ? ": " : "", arg != nullptr ? arg : "");
+    print_usage(stderr);
+    return EXIT_USAGE;
+}
+
+struct Options {
+    double seconds = 0.0;
+    const char* positions = nullptr;
+    const char* module = nullptr;
+    const char* output = nullptr;
+};
+
+bool parse_seconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    errno = 0;
+    seconds = std::strtod(text, &end);
+    return errno == 0 && end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0.0 &&
+           seconds <= SECONDS_LIMIT;
+}
+
+// Reads at most MODULE_MAX_BYTES of the file (no header announces more) into a buffer with a zero tail.
+bool read_module(const char* path, std::vector<std::uint8_t>& image, std::size_t& size)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: cannot open '%s': %s\n", PROGRAM, path, std::strerror(errno));
+        return false;
+    }
+    image.assign(MODULE_MAX_BYTES + IMAGE_TAIL, 0);
+    size = std::fread(image.data(), 1, MODULE_MAX_BYTES, file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "%s: cannot read '%s'\n", PROGRAM, path);
+        return false;
+    }
+    image.resize(size + IMAGE_TAIL);
+    return true;
+}
+
+std::string printable_tag(const std::uint8_t* tag)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        char part[8];
+        const unsigned c = tag[i];
+        std::snprintf(part, sizeof part, c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X", c);
+        text += part;
+    }
+    return text;
+}
+
+// Says why the module cannot be played; false when it can.
+bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size)
+{
+    const ModuleLayout layout = inspect_module(image, size);
+    switch (layout.fault) {
+    case ModuleFault::none:
+        return false;
+    case ModuleFault::short_header:
+        std::fprintf(stderr, "%s: '%s' is not a module: %zu bytes, shorter than the %zu-byte module header\n",
+                     PROGRAM, path, size, MODULE_HEADER_BYTES);
+        break;
+    case ModuleFault::unknown_tag:
+        std::fprintf(stderr, "%s: '%s' is not a four-byte-tag module: its tag at byte 1080 reads \"%s\"\n",
+                     PROGRAM, path, printable_tag(image + MODULE_HEADER_BYTES - 4).c_str());
+        break;
+    case ModuleFault::bad_order:
+        std::fprintf(stderr, "%s: '%s' is damaged: its order table names a pattern above 127\n", PROGRAM, path);
+        break;
+    case ModuleFault::cut_short:
+        std::fprintf(stderr,
+                     "%s: '%s' is cut short: its header announces %zu bytes (%u patterns of %u channels and "
+                     "the samples), the file has %zu\n",
+                     PROGRAM, path, layout.announced_bytes, layout.patterns, layout.channels, size);
+        break;
+    }
+    return true;
+}
+
+// A WAV file written under a temporary name and renamed into place when complete.
+class WavFile : public SampleSink {
+public:
+    explicit WavFile(std::string path) : path_(std::move(path)), temp_(path_ + ".partial-XXXXXX") {}
+    ~WavFile() override
+    {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            std::remove(temp_.c_str());
+        }
+    }
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+
+    bool open()
+    {
+        const int fd = mkstemp(temp_.data());
+        // mkstemp makes the file private; the result gets the permissions of any new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fd < 0 || fchmod(fd, 0666 & ~mask) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+            if (fd >= 0) {
+                close(fd);
+                std::remove(temp_.c_str());
+            }
+            return false;
+        }
+        const std::uint8_t header[HEADER_BYTES] = {};
+        return std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
+    }
+
+    bool write(const std::int16_t* samples, std::size_t count) override
+    {
+        std::uint8_t bytes[2 * DEVICE_BUFFER_SAMPLES];
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t part = std::min<std::size_t>(count - done, DEVICE_BUFFER_SAMPLES);
+            for (std::size_t i = 0; i < part; ++i) {
+                const auto v = static_cast<std::uint16_t>(samples[done + i]);
+                bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian, whatever the machine
+                bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+            if (std::fwrite(bytes, 2, part, file_) != part) {
+                return false;
+            }
+            done += part;
+        }
+        samples_ += count;
+        return true;
+    }
+
+    // Writes the header with the final sizes, closes and renames; false if any step fails.
+    bool finish()
+    {
+        const std::uint64_t data_bytes = 2 * samples_;
+        std::uint8_t header[HEADER_BYTES];
+        std::uint8_t* p = header;
+        auto text = [&p](const char* four) {
+            std::memcpy(p, four, 4);
+            p += 4;
+        };
+        auto u32 = [&p](std::uint64_t v) {
+            for (int i = 0; i < 4; ++i) *p++ = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        auto u16 = [&p](std::uint32_t v) {
+            *p++ = static_cast<std::uint8_t>(v);
+            *p++ = static_cast<std::uint8_t>(v >> 8);
+        };
+        text("RIFF");
+        u32(HEADER_BYTES - 8 + data_bytes);
+        text("WAVE");
+        text("fmt ");
+        u32(16);
+        u16(1);  // PCM
+        u16(1);  // mono
+        u32(DEVICE_RATE);
+        u32(DEVICE_RATE * 2);
+        u16(2);
+        u16(16);
+        text("data");
+        u32(data_bytes);
+        const bool written = std::fseek(file_, 0, SEEK_SET) == 0 &&
+                             std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            std::remove(temp_.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t HEADER_BYTES = 44;
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t samples_ = 0;
+};
+
+void show_progress(std::uint64_t samples, std::int32_t order, std::int32_t row)
+{
+    std::fprintf(stderr, "\r%s: %6.1f s  order %3d  row %2d", PROGRAM,
+                 static_cast<double>(samples) / DEVICE_RATE, order, row);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_usage(stdout);
+            return 0;
+        }
+        if (arg == "--seconds" || arg == "--positions") {
+            if (i + 1 >= argc) {
+                return usage_error("missing value for", argv[i]);
+            }
+            const char* value = argv[++i];
+            if (arg == "--positions") {
+                options.positions = value;
+            } else if (!parse_seconds(value, options.seconds)) {
+                return usage_error("--seconds takes a number of seconds above 0 and at most 3600, not", value);
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage_error("unknown option", argv[i]);
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 2) {
+        return usage_error(files.size() < 2 ? "a module and an output file are needed"
+                                            : "only one module and one output file are taken",
+                           nullptr);
+    }
+    options.module = files[0];
+    options.output = files[1];
+
+    std::vector<std::uint8_t> image;
+    std::size_t size = 0;
+    if (!read_module(options.module, image, size) || explain_fault(options.module, image.data(), size)) {
+        return EXIT_BAD_INPUT;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> positions(nullptr, std::fclose);
+    if (options.positions != nullptr) {
+        positions.reset(std::fopen(options.positions, "w"));
+        if (!positions) {
+            std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.positions, std::strerror(errno));
+            return EXIT_BAD_INPUT;
+        }
+    }
+    WavFile wav(options.output);
+    if (!wav.open()) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
+        return EXIT_BAD_INPUT;
+    }
+
+    RenderSettings settings;
+    settings.seconds = options.seconds;
+    settings.positions = positions.get();
+    settings.progress = isatty(STDERR_FILENO) != 0 ? show_progress : nullptr;
+    const RenderResult result = render_module(image.data(), size, settings, wav);
+    if (settings.progress != nullptr) {
+        std::fputc('\n', stderr);
+    }
+    if (result.end == RenderEnd::refused) {
+        std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
+        return EXIT_BAD_INPUT;
+    }
+    const bool positions_written = !positions || (std::fflush(positions.get()) == 0 && !std::ferror(positions.get()));
+    if (result.end == RenderEnd::sink_failed || !wav.finish()) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
+        return EXIT_BAD_INPUT;
+    }
+    if (!positions_written) {
+        std::fprintf(stderr, "%s: cannot write '%s'\n", PROGRAM, options.positions);
+        return EXIT_BAD_INPUT;
+    }
+    return 0;
+}

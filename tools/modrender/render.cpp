@@ -1,0 +1,126 @@
+// The module renderer: the audio callback of a virtual device, driven buffer by buffer, with the player's ticks
+// watched for the song's first loop back.
+#include "tools/modrender/render.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cinttypes>
+
+#include "player/loader.h"
+#include "player/replay.h"
+#include "sound/device.h"
+#include "sound/voice_driver.h"
+
+namespace {
+
+constexpr std::uint64_t SAMPLES_PER_TICK = TICK_CLOCK_SAMPLES / RENDER_TICK_RATE;  // 1075
+
+struct RenderState {
+    bool until_loop;
+    std::uint64_t limit_samples;      // no tick is logged whose chunk starts at or past this
+    std::FILE* positions;
+    std::uint32_t ticks;              // ticks run so far
+    std::uint32_t patterns_started;
+    std::uint32_t rows_started;
+    std::bitset<ORDER_ENTRIES * ROWS_PER_PATTERN> played;  // rows started so far, by order and row
+    bool stopped;
+    RenderEnd end;
+    std::uint64_t stop_samples;
+};
+
+RenderState state;
+
+// The tick that the audio callback runs: the player's, then the bookkeeping of what it did.
+void render_tick()
+{
+    pt_tick();
+    if (state.stopped) {
+        return;
+    }
+    const std::uint32_t index = state.ticks++;
+    if (index * SAMPLES_PER_TICK >= state.limit_samples) {
+        state.stopped = true;
+        return;
+    }
+    const ReplayStatus status = pt_status();
+    // The song loops back when a jump, a break or the song's end leads to a row it has played. Pattern loops
+    // (E6x) play rows again too, but never by starting a pattern.
+    if (state.until_loop && status.rows_started != state.rows_started) {
+        state.rows_started = status.rows_started;
+        const auto row = static_cast<std::size_t>(status.play_order) * ROWS_PER_PATTERN +
+                         static_cast<std::size_t>(status.play_row);
+        if (status.patterns_started != state.patterns_started && state.played[row]) {
+            state.stopped = true;
+            state.end = RenderEnd::loop;
+            state.stop_samples = index * SAMPLES_PER_TICK;
+            return;
+        }
+        state.patterns_started = status.patterns_started;
+        state.played[row] = true;
+    }
+    if (state.positions != nullptr) {
+        std::fprintf(state.positions, "%" PRIu32 ",%" PRId32 ",%" PRId32 ",%" PRIu32 "\n", index,
+                     status.play_order, status.play_row, status.speed);
+    }
+    if (state.until_loop && status.speed == 0) {
+        state.stopped = true;
+        state.end = RenderEnd::halt;
+        state.stop_samples = (index + 1) * SAMPLES_PER_TICK;
+    }
+}
+
+}  // namespace
+
+RenderResult render_module(std::uint8_t* image, std::size_t size, const RenderSettings& settings,
+                           SampleSink& sink)
+{
+    reset_audio_device();
+    clear_voice_driver();
+    audio_start_virtual();
+    set_tick_function(render_tick);
+
+    const double seconds = settings.seconds > 0.0 ? settings.seconds : RENDER_MAX_SECONDS;
+    state = RenderState{};
+    state.until_loop = settings.seconds <= 0.0;
+    state.limit_samples = static_cast<std::uint64_t>(seconds * DEVICE_RATE);
+    state.positions = settings.positions;
+    state.end = RenderEnd::length;
+    state.stop_samples = state.limit_samples;
+
+    RenderResult result{RenderEnd::refused, 0, 0};
+    if (pt_load(image, size) == 0) {
+        reset_audio_device();
+        clear_voice_driver();
+        return result;
+    }
+    playback_start(RENDER_TICK_RATE);
+
+    std::array<std::int16_t, DEVICE_BUFFER_SAMPLES> buffer{};
+    std::uint64_t next_progress = DEVICE_RATE;
+    result.end = RenderEnd::length;
+    while (result.samples < state.stop_samples) {
+        audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), DEVICE_BUFFER_BYTES);
+        const std::uint64_t count =
+            std::min<std::uint64_t>(DEVICE_BUFFER_SAMPLES, state.stop_samples - std::min(state.stop_samples,
+                                                                                        result.samples));
+        if (count != 0 && !sink.write(buffer.data(), static_cast<std::size_t>(count))) {
+            result.end = RenderEnd::sink_failed;
+            break;
+        }
+        result.samples += count;
+        if (settings.progress != nullptr && result.samples >= next_progress) {
+            const ReplayStatus status = pt_status();
+            settings.progress(result.samples, status.play_order, status.play_row);
+            next_progress += DEVICE_RATE;
+        }
+    }
+    if (result.end != RenderEnd::sink_failed) {
+        result.end = state.end;
+    }
+    result.ticks = static_cast<std::uint32_t>((result.samples + SAMPLES_PER_TICK - 1) / SAMPLES_PER_TICK);
+    // The voices point into the image, which belongs to the caller.
+    reset_audio_device();
+    clear_voice_driver();
+    return result;
+}
