@@ -27,7 +27,7 @@ double upper_lid(double u, double closing)
 void paint_eye(Raster& raster, int frame, int frame_count)
 {
     const double t = static_cast<double>(frame) / (frame_count - 1);
-    const double closing = smoothstep(0.0, 1.0, t);
+    const double closing = t;  // evenly: with ten frames, every step must carry the same share of the blink
     const Point iris = {CX + 10.0 - 14.0 * t, CY - 2.0};  // the gaze drifts as the lid falls
 
     // The iris and pupil, seen only between the lids.

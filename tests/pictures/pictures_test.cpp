@@ -206,6 +206,29 @@ int differing_pixels(const std::uint8_t* a, const std::uint8_t* b)
     return differ;
 }
 
+// How far the ink moves between two frames, seen at the scale of 8 x 8 blocks: the sum over the blocks of the
+// difference in lit pixels, over the lit pixels of both frames. A stroke that moves a few pixels barely changes
+// it; a different picture in the frame's place gives 0.5 to 0.8 (measured between the first frames of any two
+// clips), even where thin lines make the pixel count of the difference small.
+double block_difference(const std::uint8_t* a, const std::uint8_t* b)
+{
+    long moved = 0;
+    long ink = 0;
+    for (int by = 0; by < CANVAS_HEIGHT / 8; ++by) {
+        for (int bx = 0; bx < CLIP_ROW_BYTES; ++bx) {
+            int count_a = 0;
+            int count_b = 0;
+            for (int row = by * 8; row < by * 8 + 8; ++row) {
+                count_a += __builtin_popcount(a[row * CLIP_ROW_BYTES + bx]);
+                count_b += __builtin_popcount(b[row * CLIP_ROW_BYTES + bx]);
+            }
+            moved += std::abs(count_a - count_b);
+            ink += count_a + count_b;
+        }
+    }
+    return static_cast<double>(moved) / static_cast<double>(std::max(ink, 1L));
+}
+
 TEST(Clips, RecordsPointAtFramesOfTheRightCount)
 {
     long total = 0;
@@ -236,7 +259,10 @@ TEST(Clips, FramesChangeLittleFromStepToStepInPlayOrder)
             const int lit = lit_pixels(frames + a * CLIP_FRAME_BYTES);
             EXPECT_GT(lit, PIXELS / 100);
             EXPECT_LT(lit, PIXELS * 95 / 100);
-            EXPECT_LT(differing_pixels(frames + a * CLIP_FRAME_BYTES, frames + b * CLIP_FRAME_BYTES), PIXELS / 8);
+            const std::uint8_t* frame_a = frames + a * CLIP_FRAME_BYTES;
+            const std::uint8_t* frame_b = frames + b * CLIP_FRAME_BYTES;
+            EXPECT_LT(differing_pixels(frame_a, frame_b), PIXELS / 8);
+            EXPECT_LT(block_difference(frame_a, frame_b), 0.5);
         }
     }
 }
