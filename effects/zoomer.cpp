@@ -15,9 +15,12 @@ constexpr std::int64_t FIXED_POINT_COLUMN = 160 * FIXED_ONE;            // 40960
 constexpr std::int64_t ROW_LIMIT = CANVAS_HEIGHT * FIXED_ONE - 1;        // 51199: the last U of row 199
 constexpr double HALF_DEGREE = 0.008726646259971648;                    // pi / 360, applied to 2 x angle
 
+constexpr int ROW_START_ENTRIES = 256;
+static_assert((ROW_LIMIT >> 8) < ROW_START_ENTRIES, "RowStartTable covers every row that passes the bound");
+
 struct Zoomer {
     std::array<std::uint8_t, 256 * 256> blend{};   // FeedbackBlendTable[f * 256 + c]
-    std::array<std::int32_t, 256> row_start{};      // RowStartTable[k] = 320 k
+    std::array<std::int32_t, ROW_START_ENTRIES> row_start{};  // RowStartTable[k] = 320 k
     Canvas feedback{};
 };
 Zoomer zoomer;
@@ -31,7 +34,7 @@ void build_zoomer_tables()
             zoomer.blend[f * 256 + c] = static_cast<std::uint8_t>(std::min(255, 90 * f / 100 + c / 5));
         }
     }
-    for (int k = 0; k < 256; ++k) {
+    for (int k = 0; k < ROW_START_ENTRIES; ++k) {
         zoomer.row_start[k] = CANVAS_WIDTH * k;
     }
 }

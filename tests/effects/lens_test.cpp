@@ -106,4 +106,13 @@ TEST_F(LensTest, OutputDependsOnlyOnClockAndThreshold)
     EXPECT_EQ(*first, *second);
 }
 
+TEST_F(LensTest, EmbeddedTextureIsAllBlackAtThreshold182)
+{
+    auto canvas = make_canvas(7);
+    for (std::int32_t clock : {0, 64, 157, 471, 9000}) {
+        draw_lens(*canvas, clock, 182);
+        EXPECT_TRUE(std::all_of(canvas->begin(), canvas->end(), [](std::uint8_t v) { return v == 0; })) << clock;
+    }
+}
+
 }  // namespace
