@@ -1,5 +1,6 @@
 // Clip 0: a dancer in silhouette under a spotlight: one phrase of a dance (sway, raised arms, a lifted leg, a
 // swinging skirt) against the lit cone and the pool of light on the stage.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -38,7 +39,7 @@ Pose pose_at(double t)
     const double phase = 2.0 * PI * t;
     const double s = std::sin(phase);
     Pose pose{};
-    pose.hip = {160.0 + 22.0 * s, 114.0 - 5.0 * std::fabs(std::sin(2.0 * phase))};
+    pose.hip = {160.0 + 22.0 * s, 114.0};
     pose.lean = 0.22 * s;
     pose.arm_right = 2.2 + 0.7 * std::sin(phase + 0.6);
     pose.elbow_right = 0.5 + 0.4 * std::sin(2.0 * phase);
@@ -52,9 +53,17 @@ Pose pose_at(double t)
     return pose;
 }
 
+// The lower of the two feet, for the pose's hip.
+double lowest_foot(const Pose& pose)
+{
+    const Point knee_left = limb({pose.hip.x - 5.0, pose.hip.y}, pose.leg_left, THIGH);
+    const Point knee_right = limb({pose.hip.x + 5.0, pose.hip.y}, pose.leg_right, THIGH);
+    return std::max(limb(knee_left, pose.leg_left + pose.knee_left, SHIN).y,
+                    limb(knee_right, pose.leg_right + pose.knee_right, SHIN).y);
+}
+
 void draw_dancer(Raster& raster, const Pose& pose, float ink)
 {
-    // Standing legs reach the floor: the hip's height comes from the pose, so the feet are placed by it.
     const Point hip_left = {pose.hip.x - 5.0, pose.hip.y};
     const Point hip_right = {pose.hip.x + 5.0, pose.hip.y};
     const Point knee_left = limb(hip_left, pose.leg_left, THIGH);
@@ -111,7 +120,8 @@ void draw_dancer(Raster& raster, const Pose& pose, float ink)
 void paint_dancer(Raster& raster, int frame, int frame_count)
 {
     const double t = static_cast<double>(frame) / (frame_count - 1);
-    const Pose pose = pose_at(t);
+    Pose pose = pose_at(t);
+    pose.hip.y += FLOOR - 1.0 - lowest_foot(pose);  // one foot always on the floor
 
     // The spotlight: a cone of hazy light from above the stage onto a bright pool on the floor.
     raster.paint([&](double x, double y) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr Point HEAD = {160.0, 96.0};  // where the petals meet, on the screen
-constexpr double SCALE = 84.0;         // pixels per unit of the model
+constexpr Point HEAD = {160.0, 116.0};  // low enough that the bud stays clear of the opening titles  // where the petals meet, on the screen
+constexpr double SCALE = 80.0;         // pixels per unit of the model
 constexpr double TILT = 0.5;           // radians the flower leans toward the viewer
 constexpr int SEGMENTS = 8;            // strips along a petal, each with its own shade
 
@@ -94,15 +94,15 @@ void paint_flower(Raster& raster, int frame, int frame_count)
     raster.paint([&](double x, double y) {
         const double dx = x - HEAD.x;
         const double dy = (y - HEAD.y) * 1.2;
-        return static_cast<float>((0.1 + 0.25 * opening) * std::exp(-(dx * dx + dy * dy) / (2.0 * halo * halo)));
+        return static_cast<float>((0.03 + 0.32 * opening) * std::exp(-(dx * dx + dy * dy) / (2.0 * halo * halo)));
     });
 
     // The stem and its two leaves.
-    const Point stem[] = {{150.0, 200.0}, {154.0, 170.0}, {158.0, 140.0}, {160.0, 115.0}, HEAD};
+    const Point stem[] = {{150.0, 200.0}, {154.0, 176.0}, {158.0, 152.0}, {160.0, 132.0}, HEAD};
     draw_polyline(raster, stem, 5.0, 0.45f, false);
-    fill_ellipse(raster, {140.0, 168.0}, 24.0, 7.0, 0.5 - 0.1 * opening, 0.5f);
-    fill_ellipse(raster, {172.0, 150.0}, 20.0, 6.0, -0.6 + 0.1 * opening, 0.26f);
-    draw_line(raster, {122.0, 176.0}, {156.0, 162.0}, 1.2, 0.15f);
+    fill_ellipse(raster, {140.0, 178.0}, 24.0, 7.0, 0.5 - 0.1 * opening, 0.5f);
+    fill_ellipse(raster, {172.0, 162.0}, 20.0, 6.0, -0.6 + 0.1 * opening, 0.26f);
+    draw_line(raster, {122.0, 186.0}, {156.0, 172.0}, 1.2, 0.15f);
 
     std::vector<Patch> patches;
     for (const PetalRing& ring : Rings) {
