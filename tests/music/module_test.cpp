@@ -101,7 +101,7 @@ TEST(Module, SamplesStartSilentAndLoopSeamlessly)
     }
 }
 
-TEST(Module, PlayedPatternsRunThroughEveryRow)
+TEST(Module, PlayedPatternsRunThroughEveryRowAtSaneVolumes)
 {
     const auto& file = built_module();
     ASSERT_EQ(file.size(), MODULE_BYTES);
@@ -114,6 +114,10 @@ TEST(Module, PlayedPatternsRunThroughEveryRow)
                 EXPECT_NE(command, 0xD) << "pattern break in pattern " << pattern << " row " << row;
                 EXPECT_FALSE(command == 0xE && (c[3] >> 4) == 6)
                     << "pattern loop in pattern " << pattern << " row " << row;
+                // Volumes above 64 would play louder than any sample's own level: nowhere in this song.
+                EXPECT_FALSE(command == 0xC && c[3] > 64) << "loud Cxx in pattern " << pattern << " row " << row;
+                const int sample = (c[0] & 0xF0) | (c[2] >> 4);
+                EXPECT_LE(sample, 27) << "empty sample slot in pattern " << pattern << " row " << row;
             }
         }
     }
