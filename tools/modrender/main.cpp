@@ -116,9 +116,10 @@ bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size
         break;
     case ModuleFault::cut_short:
         std::fprintf(stderr,
-                     "%s: '%s' is cut short: its header announces %zu bytes (%u patterns of %u channels and "
+                     "%s: '%s' is cut short: its header announces %zu bytes (%u pattern%s of %u channels and "
                      "the samples), the file has %zu\n",
-                     PROGRAM, path, layout.announced_bytes, layout.patterns, layout.channels, size);
+                     PROGRAM, path, layout.announced_bytes, layout.patterns, layout.patterns == 1 ? "" : "s",
+                     layout.channels, size);
         break;
     }
     return true;
@@ -297,13 +298,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
         return EXIT_BAD_INPUT;
     }
-    const bool positions_written = !positions || (std::fflush(positions.get()) == 0 && !std::ferror(positions.get()));
-    if (result.end == RenderEnd::sink_failed || !wav.finish()) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
+    // The WAV file gets its name only when everything asked for was written.
+    if (positions && (std::fflush(positions.get()) != 0 || std::ferror(positions.get()) != 0)) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.positions, std::strerror(errno));
         return EXIT_BAD_INPUT;
     }
-    if (!positions_written) {
-        std::fprintf(stderr, "%s: cannot write '%s'\n", PROGRAM, options.positions);
+    if (result.end == RenderEnd::sink_failed || !wav.finish()) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
         return EXIT_BAD_INPUT;
     }
     return 0;

@@ -1,0 +1,196 @@
+// vesperine-modrender end to end: generated songs of every tag, the real files, the demo's own module, and
+// what it says about bad input and bad usage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/player/test_songs.h"
+#include "tests/player/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Checks the WAV header (44100 Hz, mono, 16-bit PCM) and returns the number of samples.
+std::size_t wav_samples(const std::vector<std::uint8_t>& wav)
+{
+    EXPECT_GE(wav.size(), 44u);
+    if (wav.size() < 44) return 0;
+    EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(le32(wav, 20) & 0xFFFF, 1u);   // PCM
+    EXPECT_EQ(le32(wav, 20) >> 16, 1u);      // mono
+    EXPECT_EQ(le32(wav, 24), 44100u);
+    EXPECT_EQ(le32(wav, 32), 2u | 16u << 16);
+    EXPECT_EQ(std::memcmp(wav.data() + 36, "data", 4), 0);
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    return (wav.size() - 44) / 2;
+}
+
+bool has_sound(const std::vector<std::uint8_t>& wav)
+{
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        if (wav[i] != 0 || wav[i + 1] != 0) return true;
+    }
+    return false;
+}
+
+// Renders until the song loops back: one positions line per tick, 1075 samples per tick.
+void expect_renders(const fs::path& module, const fs::path& scratch)
+{
+    const fs::path wav = scratch / (module.stem().string() + ".wav");
+    const fs::path csv = scratch / (module.stem().string() + ".csv");
+    const ToolRun run = run_modrender({"--positions", csv.string(), module.string(), wav.string()}, scratch);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::uint8_t> bytes = read_file(wav);
+    const std::size_t ticks = read_positions(csv).size();
+    EXPECT_GT(ticks, 0u);
+    EXPECT_EQ(wav_samples(bytes), ticks * 1075);
+    EXPECT_TRUE(has_sound(bytes));
+}
+
+TEST(Modrender, RendersTheGeneratedSongsOfEveryTag)
+{
+    const fs::path scratch = scratch_folder("generated");
+    std::vector<TestSong> songs = sequencing_songs();
+    for (TestSong& song : tag_songs()) songs.push_back(std::move(song));
+    for (const TestSong& song : songs) {
+        SCOPED_TRACE(song.name);
+        const fs::path module = scratch / (song.name + ".mod");
+        write_file(module, song.module.build());
+        expect_renders(module, scratch);
+    }
+}
+
+TEST(Modrender, RendersTheRealFilesAndTheDemosModule)
+{
+    const fs::path scratch = scratch_folder("real");
+    for (const fs::path& module : {fs::path(VESPERINE_TEST_MODULES) / "Strange.mod",
+                                  fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod",
+                                  fs::path(VESPERINE_TEST_MODULES) / "flowerpower.mod",
+                                  fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_shift_base_finetune.mod",
+                                  fs::path(VESPERINE_CONTENT_DIR) / "module.mod"}) {
+        SCOPED_TRACE(module.string());
+        expect_renders(module, scratch);
+    }
+}
+
+TEST(Modrender, SecondsGiveTheExactLength)
+{
+    const fs::path scratch = scratch_folder("seconds");
+    const fs::path module = fs::path(VESPERINE_TEST_MODULES) / "Strange.mod";
+    for (const auto& [seconds, samples] : {std::pair{"1.5", 66150u}, {"0.01", 441u}, {"40", 1764000u}}) {
+        SCOPED_TRACE(seconds);
+        const fs::path wav = scratch / "out.wav";
+        const fs::path csv = scratch / "out.csv";
+        const ToolRun run = run_modrender({"--seconds", seconds, "--positions", csv.string(), module.string(),
+                                           wav.string()}, scratch);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(wav_samples(read_file(wav)), samples);
+        EXPECT_EQ(read_positions(csv).size(), (samples + 1074) / 1075);  // the ticks whose chunks start inside
+    }
+}
+
+TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
+{
+    const fs::path scratch = scratch_folder("refused");
+    ModuleBuilder cut;
+    std::vector<std::uint8_t> cut_file = cut.build();
+    cut_file.resize(cut_file.size() - 1);
+    write_file(scratch / "cut.mod", cut_file);
+    write_file(scratch / "text.mod", std::vector<std::uint8_t>(2000, 'a'));
+    write_file(scratch / "empty.mod", {});
+    ModuleBuilder unknown;
+    unknown.tag = "ABC\x01";
+    write_file(scratch / "tag.mod", unknown.build());
+    struct Case {
+        fs::path module;
+        const char* says;
+    };
+    const Case cases[] = {
+        {fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_no_null_terminator.mod",
+         "is cut short: its header announces 1592390 bytes (92 patterns of 6 channels and the samples), the file "
+         "has 1084"},
+        {fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_no_valid_orders.mod",
+         "its order table names a pattern above 127"},
+        {scratch / "cut.mod", "is cut short: its header announces 4108 bytes (1 pattern of 4 channels and the samples), the file has 4107"},
+        {scratch / "text.mod", "is not a four-byte-tag module: its tag at byte 1080 reads \"aaaa\""},
+        {scratch / "tag.mod", "reads \"ABC\\x01\""},
+        {scratch / "empty.mod", "is not a module: 0 bytes, shorter than the 1084-byte module header"},
+        {scratch / "missing.mod", "cannot open"},
+        {scratch, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module.string());
+        const fs::path wav = scratch / "out.wav";
+        const ToolRun run = run_modrender({c.module.string(), wav.string()}, scratch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(wav));
+    }
+}
+
+TEST(Modrender, BadUsageGivesUsageAndStatus2)
+{
+    const fs::path scratch = scratch_folder("usage");
+    const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
+    const std::string wav = (scratch / "out.wav").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {module},
+        {module, wav, "extra"},
+        {"--seconds", "0", module, wav},
+        {"--seconds", "-3", module, wav},
+        {"--seconds", "abc", module, wav},
+        {"--seconds", "3601", module, wav},
+        {"--seconds", "nan", module, wav},
+        {module, wav, "--seconds"},
+        {"--loud", module, wav},
+    };
+    for (const auto& args : cases) {
+        const ToolRun run = run_modrender(args, scratch);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find("usage: vesperine-modrender"), std::string::npos);
+        EXPECT_FALSE(fs::exists(wav));
+    }
+    EXPECT_EQ(run_modrender({"--help"}, scratch).status, 0);
+}
+
+TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
+{
+    const fs::path scratch = scratch_folder("unwritable");
+    const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
+    ToolRun run = run_modrender({module, (scratch / "no/such/folder/out.wav").string()}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("cannot write"), std::string::npos);
+    run = run_modrender({"--positions", (scratch / "no/such.csv").string(), module, (scratch / "out.wav").string()},
+                        scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(scratch / "out.wav"));
+    // /dev/full takes nothing: the render fails on its first buffer and the temporary file goes.
+    if (fs::exists("/dev/full")) {
+        run = run_modrender({"--positions", "/dev/full", module, (scratch / "out.wav").string()}, scratch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(fs::exists(scratch / "out.wav"));
+    }
+    for (const auto& entry : fs::directory_iterator(scratch)) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(Modrender, TwoRendersAreIdentical)
+{
+    const fs::path scratch = scratch_folder("twice");
+    const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod").string();
+    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "a.wav").string()}, scratch).status, 0);
+    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "b.wav").string()}, scratch).status, 0);
+    EXPECT_EQ(read_file(scratch / "a.wav"), read_file(scratch / "b.wav"));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Test helper: runs vesperine-modrender in a scratch folder and reads what it wrote.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status;          // exit status, or -1 when the process did not exit normally
+    std::string errors;  // what it wrote on stderr
+};
+
+// A folder of its own under the test's temporary directory, emptied first.
+std::filesystem::path scratch_folder(const std::string& name);
+
+// Runs the renderer with the arguments (each quoted for the shell). The tool's path comes from the build.
+ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch);
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The (order, row) of every line of a positions file.
+std::vector<std::pair<int, int>> read_positions(const std::filesystem::path& path);
