@@ -124,8 +124,11 @@ void paint_flower(Raster& raster, int frame, int frame_count)
                      [](const Patch& a, const Patch& b) { return a.depth < b.depth; });
     for (const Patch& patch : patches) {
         fill_polygon(raster, patch.corners, patch.value);
-        // A dark rim along the petal's sides keeps overlapping petals apart.
-        draw_line(raster, patch.corners[0], patch.corners[1], 1.0, 0.0f);
-        draw_line(raster, patch.corners[2], patch.corners[3], 1.0, 0.0f);
+        // A dark rim along the petal's sides keeps overlapping petals apart once they part; in the tight bud it
+        // would only stripe it.
+        if (opening > 0.2) {
+            draw_line(raster, patch.corners[0], patch.corners[1], 1.0, 0.0f);
+            draw_line(raster, patch.corners[2], patch.corners[3], 1.0, 0.0f);
+        }
     }
 }
