@@ -10,10 +10,10 @@ constexpr std::int32_t BLUR_MAX_RADIUS = 639;
 void build_division_table();
 
 // Blurs the width x height rectangle at (source_column, source_row) of source into the rectangle of the same
-// size at (destination_column, destination_row) of destination, both buffers stride bytes per row: each output
-// pixel is the sum of in / radius (rounded down per term) over the radius rows around it, h = radius / 2 of them
-// below and radius - 1 - h above; rows outside the rectangle add nothing. The buffers must be distinct.
-// Returns false and writes nothing when the radius is outside 1..BLUR_MAX_RADIUS or above height, or when a
+// size at (destination_column, destination_row) of destination, both buffers stride bytes per row. Each
+// output pixel is the sum of in / radius (rounded down per term) over radius rows: h = radius >> 1 below it
+// and radius - 1 - h above; rows outside the rectangle add nothing. The buffers must be distinct. Returns
+// false and writes nothing when the radius is outside 1..BLUR_MAX_RADIUS or above height, or when a
 // rectangle does not lie inside its buffer (each row within the stride). Main thread.
 bool blur_vertical(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination,
                    std::int32_t source_column, std::int32_t source_row, std::int32_t destination_column,

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::uint8_t CLIP_LIT = 254;       // a lit pixel before fading; two fades of it never pass 254
-constexpr double MS_TO_POSITION = 0.025;     // 25 position units per second at speed 1.0
+constexpr std::uint8_t CLIP_LIT = 254;           // a lit pixel before fading; two fades of it never pass 254
+constexpr double MS_TO_POSITION = 0.025;         // 25 position units per second at speed 1.0
 constexpr double WRAP_STEPS_PER_FRAME = 1000.0;  // a negative position moves up by 1000 x frame_count steps
 constexpr int PIXELS_PER_BYTE = 8;
 static_assert(CLIP_FRAME_BYTES * PIXELS_PER_BYTE == CANVAS_SIZE);
@@ -33,9 +33,9 @@ using FadeWeights = std::array<std::uint8_t, 256>;
 
 struct ClipPlayer {
     ClipState state;
-    std::int32_t last_ms = 0;   // the argument of the previous draw_clip, whichever clip it drew
-    FadeWeights fade_out{};     // entry i = trunc(i * (1 - w)), rebuilt on every call
-    FadeWeights fade_in{};      // entry i = trunc(i * w)
+    std::int32_t last_ms = 0;  // the argument of the previous draw_clip, whichever clip it drew
+    FadeWeights fade_out{};    // entry i = trunc(i * (1 - w)), rebuilt on every call
+    FadeWeights fade_in{};     // entry i = trunc(i * w)
 };
 ClipPlayer player;
 
@@ -50,8 +50,9 @@ float advance_position(float position, std::int64_t dt_ms, std::int32_t frame_co
 {
     const ClipState& s = player.state;
     float p = static_cast<float>(
-        static_cast<double>(position) + ((static_cast<double>(s.speed) * static_cast<double>(dt_ms)) *
-                                         static_cast<double>(s.direction)) * MS_TO_POSITION);
+        static_cast<double>(position) +
+        ((static_cast<double>(s.speed) * static_cast<double>(dt_ms)) * static_cast<double>(s.direction)) *
+            MS_TO_POSITION);
     // Only a non-finite speed or a corrupt record gets here; there is no frame to show for it, so start over.
     if (!std::isfinite(p)) {
         return 0.0f;
@@ -103,16 +104,31 @@ void blend_frames(Canvas& canvas, const std::uint8_t* frame_a, const std::uint8_
 
 }  // namespace
 
-void set_clip_speed(float speed) { player.state.speed = speed; }
+void set_clip_speed(float speed)
+{
+    player.state.speed = speed;
+}
 
 // Unary minus on a float flips its sign bit and nothing else.
-void flip_clip_direction() { player.state.direction = -player.state.direction; }
+void flip_clip_direction()
+{
+    player.state.direction = -player.state.direction;
+}
 
-void rewind_clip(Clip& clip) { clip.position = 0.0f; }
+void rewind_clip(Clip& clip)
+{
+    clip.position = 0.0f;
+}
 
-const ClipState& clip_state() { return player.state; }
+const ClipState& clip_state()
+{
+    return player.state;
+}
 
-void reset_clip_player() { player = ClipPlayer{}; }
+void reset_clip_player()
+{
+    player = ClipPlayer{};
+}
 
 void draw_clip(Canvas& canvas, Clip& clip, std::int32_t ms, std::int32_t mode)
 {

@@ -1,10 +1,10 @@
 // Clip player: advances an animation clip by the elapsed time and cross-fades its two nearest frames.
 #pragma once
 
+#include <cstdint>
+
 #include "assets/assets.h"
 #include "effects/canvas.h"
-
-#include <cstdint>
 
 // The clip speed and direction shared by all clips: the show writes them, the clip player reads them.
 struct ClipState {
@@ -23,8 +23,8 @@ const ClipState& clip_state();
 // Puts the clip player back as at start: speed 1.0, direction +1.0, last clip clock 0. Main thread.
 void reset_clip_player();
 
-// Advances clip.position by the milliseconds elapsed since the previous call (of any clip), scaled by the speed
-// and direction, and draws the ping-pong pair of frames around the new position, cross-faded by its fraction.
-// mode 0 adds onto the canvas with saturation at 255; any other mode replaces every pixel. A clip whose
-// frame_count is below 1 is refused: nothing changes. Main thread.
+// Advances clip.position by the milliseconds elapsed since the previous call (of any clip), scaled by the
+// speed and direction, and draws the ping-pong pair of frames around the new position, cross-faded by its
+// fraction. mode 0 adds onto the canvas with saturation at 255; any other mode replaces every pixel. A clip
+// whose frame_count is below 1 is refused: nothing changes. Main thread.
 void draw_clip(Canvas& canvas, Clip& clip, std::int32_t ms, std::int32_t mode);

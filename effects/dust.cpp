@@ -1,11 +1,11 @@
 // Dust and scratches: a scratch, the dust and a speck, each placed by integer and sine formulas of the clock.
 #include "effects/dust.h"
 
-#include "assets/assets.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "assets/assets.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr int SPECK_SIZE = 4;
 constexpr std::int32_t SPECK_POSITIONS = (CANVAS_HEIGHT - SPECK_SIZE) * CANVAS_WIDTH;  // 62720: rows 0..195
 static_assert(sizeof(SpeckMask[0]) == SPECK_SIZE * SPECK_SIZE);
 
-// The products of the clock leave 32 bits past a clock of 46340 (t x t) and 12852 (13 t x t); they wrap there,
-// as 32-bit two's complement, instead of overflowing.
+// The products of the clock leave 32 bits past a clock of 46340 (t x t) and 12852 (13 t x t); they wrap
+// there, as 32-bit two's complement, instead of overflowing.
 std::int32_t wrap_mul(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
@@ -32,7 +32,10 @@ std::int64_t floor_mod(std::int64_t v, std::int64_t m)
     return r < 0 ? r + m : r;
 }
 
-void halve(Canvas& canvas, std::int64_t index) { canvas[static_cast<std::size_t>(index)] >>= 1; }
+void halve(Canvas& canvas, std::int64_t index)
+{
+    canvas[static_cast<std::size_t>(index)] >>= 1;
+}
 
 void draw_scratch(Canvas& canvas, std::int32_t t)
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int SAMPLE_STEP = 3;   // every third pixel of every third row, from the block's top-left pixel
+constexpr int SAMPLE_STEP = 3;  // every third pixel of every third row, from the block's top-left pixel
 
 }  // namespace
 

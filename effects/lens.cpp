@@ -1,24 +1,24 @@
 // Rippling lens: a warp table built once maps each pixel to a texel; a draw adds the scroll offset and reads.
 #include "effects/lens.h"
 
-#include "assets/assets.h"
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "assets/assets.h"
+
 namespace {
 
-constexpr std::int32_t LENS_CENTRE_X = CANVAS_WIDTH / 2;    // 160: the ripple leaves this column in place
-constexpr std::int32_t LENS_CENTRE_Y = CANVAS_HEIGHT / 2;   // 100
+constexpr std::int32_t LENS_CENTRE_X = CANVAS_WIDTH / 2;   // 160: the ripple leaves this column in place
+constexpr std::int32_t LENS_CENTRE_Y = CANVAS_HEIGHT / 2;  // 100
 constexpr std::uint32_t TEXTURE_INDEX_MASK = LENS_TEXTURE_BYTES - 1;
 constexpr std::uint8_t THRESHOLD_LIT = 150;
 static_assert(LENS_TEXTURE_SIZE * LENS_TEXTURE_SIZE == LENS_TEXTURE_BYTES);
 
 struct LensTables {
-    std::array<float, CANVAS_WIDTH> column_wobble{};   // ColumnWobble: 0.05 sin(0.1 x), stored as float
-    std::array<float, CANVAS_HEIGHT> row_wobble{};     // RowWobble: 0.1 cos(0.01 y), stored as float
-    std::array<std::int32_t, CANVAS_SIZE> warp{};      // WarpTable: texel index of each pixel at offset 0
+    std::array<float, CANVAS_WIDTH> column_wobble{};  // ColumnWobble: 0.05 sin(0.1 x), stored as float
+    std::array<float, CANVAS_HEIGHT> row_wobble{};    // RowWobble: 0.1 cos(0.01 y), stored as float
+    std::array<std::int32_t, CANVAS_SIZE> warp{};     // WarpTable: texel index of each pixel at offset 0
 };
 LensTables lens;
 
@@ -44,7 +44,8 @@ void build_lens_warp()
     }
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            const double c = (static_cast<double>(lens.column_wobble[x]) + 1.0) + static_cast<double>(lens.row_wobble[y]);
+            const double c =
+                (static_cast<double>(lens.column_wobble[x]) + 1.0) + static_cast<double>(lens.row_wobble[y]);
             const double r = 1.0 / c;
             // u is not reduced to a texture column: past either edge it reaches into the neighbouring row.
             const auto u = static_cast<std::int32_t>((x - LENS_CENTRE_X) * r + LENS_CENTRE_X);

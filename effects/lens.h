@@ -1,11 +1,11 @@
 // Rippling lens: the smoke texture seen through a fixed ripple, scrolling with the show clock.
 #pragma once
 
-#include "effects/canvas.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "effects/canvas.h"
 
 constexpr std::size_t LENS_TEXTURE_BYTES = 256 * 256;  // 256 rows of 256 texels, tiled both ways
 

@@ -22,8 +22,9 @@ void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t p
     const std::int32_t first = PictureRowTable[picture];
     const std::int32_t height = PictureRowTable[picture + 1] - first;
 
-    // 64-bit so that no placement overflows; the picture is clipped to the canvas rather than wrapped from one
-    // row into the next, which for pictures whose lettering stays inside the canvas gives the same result.
+    // 64-bit so that no placement overflows; the picture is clipped to the canvas rather than wrapped from
+    // one row into the next, which for pictures whose lettering stays inside the canvas gives the same
+    // result.
     const std::int64_t left = std::int64_t{x} + jx;
     const std::int64_t top = std::int64_t{y} + jy;
     const std::int64_t k_begin = std::clamp<std::int64_t>(-left, 0, PICTURE_STRIP_WIDTH);

@@ -1,12 +1,12 @@
 // Picture overlay: stamps a caption picture of the strip onto a canvas by bitwise OR, with a small jitter.
 #pragma once
 
-#include "assets/assets.h"
-#include "effects/canvas.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "assets/assets.h"
+#include "effects/canvas.h"
 
 constexpr std::size_t PICTURE_STRIP_BYTES = std::size_t{PICTURE_STRIP_WIDTH} * PICTURE_STRIP_HEIGHT;
 
@@ -14,9 +14,10 @@ constexpr std::size_t PICTURE_STRIP_BYTES = std::size_t{PICTURE_STRIP_WIDTH} * P
 // rows of PictureRowTable.
 using PictureStripView = std::span<const std::uint8_t, PICTURE_STRIP_BYTES>;
 
-// ORs picture 0..10 of the embedded strip onto the canvas with its top-left pixel at column x + jx, row y + jy:
-// jy is the low bit of one std::rand() call, jx = (clock >> 5) & 1 (clock in 20 ms units). Whatever falls
-// outside the canvas is left out. Any other picture number draws nothing and draws no random bit. Main thread.
+// ORs picture 0..10 of the embedded strip onto the canvas, its top-left pixel at column x + jx and row
+// y + jy: jy is the low bit of one std::rand() call, jx = (clock >> 5) & 1 (clock in 20 ms units). What falls
+// outside the canvas is left out. Any other picture number draws nothing and takes no random number.
+// Main thread.
 void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t picture, std::int32_t clock);
 // The same with the given strip in place of the embedded one.
 void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t picture, std::int32_t clock,

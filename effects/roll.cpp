@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr int BAND_LEFT = 34;                       // the picture band: columns 34..285
+constexpr int BAND_LEFT = 34;  // the picture band: columns 34..285
 constexpr int BAND_WIDTH = 252;
-constexpr int BORDER_WIDTH = BAND_LEFT;             // black on either side of the band
+constexpr int BORDER_WIDTH = BAND_LEFT;               // black on either side of the band
 constexpr int RIGHT_BORDER = BAND_LEFT + BAND_WIDTH;  // 286
 static_assert(RIGHT_BORDER + BORDER_WIDTH == CANVAS_WIDTH);
-constexpr int BAND_FIRST_ROW = 9;                   // source rows 9..191 are shown, the rest is the gap
+constexpr int BAND_FIRST_ROW = 9;  // source rows 9..191 are shown, the rest is the gap
 constexpr int BAND_LAST_ROW = 191;
-constexpr int HOLE_PITCH = 20;                      // holes 20 rows tall, 20 rows apart
-constexpr int HOLE_INSET = 6;                       // from the outer edge; the holes end 6 short of the band
+constexpr int HOLE_PITCH = 20;  // holes 20 rows tall, 20 rows apart
+constexpr int HOLE_INSET = 6;   // from the outer edge; the holes end 6 short of the band
 constexpr int HOLE_WIDTH = BORDER_WIDTH - 2 * HOLE_INSET;  // 22, 20 in a hole's first and last row
 static_assert(CANVAS_HEIGHT % (2 * HOLE_PITCH) == 0, "the holes must run on unbroken across the repeat");
 constexpr std::uint8_t HOLE_WHITE = 255;

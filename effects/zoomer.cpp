@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr std::int64_t FIXED_ONE = 256;                                 // 8.8 fixed point
-constexpr std::int64_t FIXED_POINT_ROW = 120 * FIXED_ONE;               // 30720: the fixed point's source row
-constexpr std::int64_t FIXED_POINT_COLUMN = 160 * FIXED_ONE;            // 40960: and column
-constexpr std::int64_t ROW_LIMIT = CANVAS_HEIGHT * FIXED_ONE - 1;        // 51199: the last U of row 199
-constexpr double HALF_DEGREE = 0.008726646259971648;                    // pi / 360, applied to 2 x angle
+constexpr std::int64_t FIXED_ONE = 256;                            // 8.8 fixed point
+constexpr std::int64_t FIXED_POINT_ROW = 120 * FIXED_ONE;          // 30720: the fixed point's source row
+constexpr std::int64_t FIXED_POINT_COLUMN = 160 * FIXED_ONE;       // 40960: and column
+constexpr std::int64_t ROW_LIMIT = CANVAS_HEIGHT * FIXED_ONE - 1;  // 51199: the last U of row 199
+constexpr double HALF_DEGREE = 0.008726646259971648;               // pi / 360, applied to 2 x angle
 
 constexpr int ROW_START_ENTRIES = 256;
 static_assert((ROW_LIMIT >> 8) < ROW_START_ENTRIES, "RowStartTable covers every row that passes the bound");
 
 struct Zoomer {
-    std::array<std::uint8_t, 256 * 256> blend{};   // FeedbackBlendTable[f * 256 + c]
+    std::array<std::uint8_t, 256 * 256> blend{};              // FeedbackBlendTable[f * 256 + c]
     std::array<std::int32_t, ROW_START_ENTRIES> row_start{};  // RowStartTable[k] = 320 k
     Canvas feedback{};
 };
@@ -47,9 +47,15 @@ void zoom_feedback(Canvas& canvas, std::int32_t zoom, std::int32_t angle)
     rotozoom(zoomer.feedback, canvas, zoom, zoom, angle);
 }
 
-void clear_feedback() { zoomer.feedback.fill(0); }
+void clear_feedback()
+{
+    zoomer.feedback.fill(0);
+}
 
-const Canvas& feedback_canvas() { return zoomer.feedback; }
+const Canvas& feedback_canvas()
+{
+    return zoomer.feedback;
+}
 
 void rotozoom(Canvas& destination, const Canvas& source, std::int32_t column_zoom, std::int32_t row_zoom,
               std::int32_t angle)

@@ -1,9 +1,9 @@
 // Feedback zoomer: trails that stream out of a fixed point, from a feedback canvas kept between frames.
 #pragma once
 
-#include "effects/canvas.h"
-
 #include <cstdint>
+
+#include "effects/canvas.h"
 
 // Builds the blend table and the row start table; call once before the first zoom_feedback. Main thread.
 void build_zoomer_tables();
@@ -20,8 +20,8 @@ void clear_feedback();
 const Canvas& feedback_canvas();
 
 // Resamples source into destination in 8.8 fixed point, magnified by 256 / zoom along each axis and turned by
-// the angle in degrees about destination pixel (160, 120), which samples source pixel (160, 120). A pixel whose
-// U (source row x 256) lies outside 1..51199, or whose source index lies outside the source canvas, keeps its
-// old value; a source column past either edge of its row reads the neighbouring row. Main thread.
+// the angle in degrees about destination pixel (160, 120), which samples source pixel (160, 120). A pixel
+// whose U (source row x 256) lies outside 1..51199, or whose source index lies outside the source canvas,
+// keeps its old value; a source column past either edge of its row reads the neighbouring row. Main thread.
 void rotozoom(Canvas& destination, const Canvas& source, std::int32_t column_zoom, std::int32_t row_zoom,
               std::int32_t angle);

@@ -1,5 +1,12 @@
 // Effects: each effect per call on a full canvas, and the worst frame (every effect of the chain at once, the
 // clip added onto the lens) with its present onto a 640 x 480 surface of SDL's dummy video driver.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include "assets/assets.h"
 #include "effects/blur.h"
 #include "effects/canvas.h"
@@ -11,13 +18,6 @@
 #include "effects/roll.h"
 #include "effects/zoomer.h"
 #include "show/presenter.h"
-
-#include <SDL.h>
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 

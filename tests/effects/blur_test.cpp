@@ -1,15 +1,15 @@
 // Vertical blur: the documented columns, a reference window sum over odd rectangles, and the refusals.
 #include "effects/blur.h"
 
-#include "effects/canvas.h"
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "effects/canvas.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ protected:
     {
         auto source = make_canvas(value);
         auto destination = make_canvas(77);
-        EXPECT_TRUE(blur_vertical(*source, *destination, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH,
-                                  radius));
+        EXPECT_TRUE(blur_vertical(*source, *destination, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT,
+                                  CANVAS_WIDTH, radius));
         return destination;
     }
 };
@@ -34,20 +34,21 @@ TEST_F(BlurTest, WhiteColumnsDarkenTowardsTheEdges)
         int row;
         int value;
     } cases[] = {
-        {10, 0, 150},   // rows 0..5: six terms of 25
-        {10, 3, 225},   // rows 0..8
-        {10, 4, 250},   // ten terms of 25
-        {10, 194, 250},
-        {10, 199, 125}, // rows 195..199
-        {11, 0, 138},   // six terms of 23
-        {11, 5, 253},
-        {11, 194, 253},
-        {11, 199, 138},
+        {10, 0, 150},    // rows 0..5: six terms of 25
+        {10, 3, 225},    // rows 0..8
+        {10, 4, 250},    // rows 0..13: ten terms of 25
+        {10, 194, 250},  // rows 190..199
+        {10, 199, 125},  // rows 195..199
+        {11, 0, 138},    // rows 0..5: six terms of 23
+        {11, 5, 253},    // rows 0..10: eleven terms of 23
+        {11, 194, 253},  // rows 189..199
+        {11, 199, 138},  // rows 194..199
     };
     for (const auto& c : cases) {
         const auto out = blur_canvas(255, c.radius);
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            ASSERT_EQ(at(*out, x, c.row), c.value) << "radius " << c.radius << " row " << c.row << " column " << x;
+            ASSERT_EQ(at(*out, x, c.row), c.value)
+                << "radius " << c.radius << " row " << c.row << " column " << x;
         }
     }
     const auto out = blur_canvas(255, 10);
@@ -66,7 +67,8 @@ TEST_F(BlurTest, ValuesBelowTheRadiusVanishAndRadiusOneCopies)
         (*source)[k] = static_cast<std::uint8_t>(k * 37 % 256);
     }
     auto destination = make_canvas();
-    ASSERT_TRUE(blur_vertical(*source, *destination, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH, 1));
+    ASSERT_TRUE(
+        blur_vertical(*source, *destination, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH, 1));
     EXPECT_EQ(*destination, *source);
 }
 
@@ -75,11 +77,12 @@ TEST_F(BlurTest, ValuesBelowTheRadiusVanishAndRadiusOneCopies)
 TEST_F(BlurTest, RectanglesMatchTheWindowSumAndNothingElseIsWritten)
 {
     const struct {
-        std::int32_t source_column, source_row, destination_column, destination_row, width, height, stride, radius;
+        std::int32_t source_column, source_row, destination_column, destination_row, width, height, stride,
+            radius;
     } cases[] = {
-        {0, 0, 0, 0, 320, 200, 320, 35},  {10, 20, 100, 50, 5, 30, 320, 7},   {3, 1, 0, 0, 17, 40, 320, 40},
-        {0, 0, 2, 9, 1, 1, 320, 1},       {5, 5, 7, 3, 30, 60, 64, 2},        {0, 0, 0, 0, 64, 100, 64, 99},
-        {1, 0, 0, 0, 7, 639, 8, 639},     {0, 0, 0, 0, 0, 5, 320, 3},
+        {0, 0, 0, 0, 320, 200, 320, 35}, {10, 20, 100, 50, 5, 30, 320, 7}, {3, 1, 0, 0, 17, 40, 320, 40},
+        {0, 0, 2, 9, 1, 1, 320, 1},      {5, 5, 7, 3, 30, 60, 64, 2},      {0, 0, 0, 0, 64, 100, 64, 99},
+        {1, 0, 0, 0, 7, 639, 8, 639},    {0, 0, 0, 0, 0, 5, 320, 3},
     };
     for (const auto& c : cases) {
         const std::size_t size = std::size_t{1000} * 1000;
@@ -112,16 +115,21 @@ TEST_F(BlurTest, BadRadiusOrRectangleIsRefusedWithoutWriting)
     constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
     const struct {
-        std::int32_t source_column, source_row, destination_column, destination_row, width, height, stride, radius;
+        std::int32_t source_column, source_row, destination_column, destination_row, width, height, stride,
+            radius;
     } cases[] = {
-        {0, 0, 0, 0, 320, 200, 320, 0},     {0, 0, 0, 0, 320, 200, 320, -3},    {0, 0, 0, 0, 320, 200, 320, 201},
-        {0, 0, 0, 0, 320, 200, 320, 640},   {0, 0, 0, 0, 320, 200, 320, MAX},   {0, 0, 0, 0, 320, 200, 320, MIN},
-        {1, 0, 0, 0, 320, 200, 320, 10},    {0, 1, 0, 0, 320, 200, 320, 10},    {0, 0, 1, 0, 320, 200, 320, 10},
-        {0, 0, 0, 1, 320, 200, 320, 10},    {-1, 0, 0, 0, 10, 200, 320, 10},    {0, -1, 0, 0, 10, 10, 320, 10},
-        {0, 0, 0, 0, 321, 200, 321, 10},    {0, 0, 0, 0, 320, 200, 400, 10},    {0, 0, 0, 0, 100, 641, 100, 639},
-        {0, 0, 0, 0, -5, 200, 320, 10},     {0, 0, 0, 0, 10, 0, 320, 1},        {0, 0, 0, 0, 10, 200, 0, 10},
-        {0, 0, 0, 0, 10, 200, -320, 10},    {MAX, MAX, MAX, MAX, MAX, MAX, MAX, 5}, {MIN, MIN, 0, 0, 1, 5, 1, 5},
-        {0, 0, 0, 0, 1, MAX, 1, 5},         {0, 0, 0, 0, MAX, 1, MAX, 1},       {0, 0, 0, MAX, 1, 2, MAX, 1},
+        {0, 0, 0, 0, 320, 200, 320, 0},   {0, 0, 0, 0, 320, 200, 320, -3},
+        {0, 0, 0, 0, 320, 200, 320, 201}, {0, 0, 0, 0, 320, 200, 320, 640},
+        {0, 0, 0, 0, 320, 200, 320, MAX}, {0, 0, 0, 0, 320, 200, 320, MIN},
+        {1, 0, 0, 0, 320, 200, 320, 10},  {0, 1, 0, 0, 320, 200, 320, 10},
+        {0, 0, 1, 0, 320, 200, 320, 10},  {0, 0, 0, 1, 320, 200, 320, 10},
+        {-1, 0, 0, 0, 10, 200, 320, 10},  {0, -1, 0, 0, 10, 10, 320, 10},
+        {0, 0, 0, 0, 321, 200, 321, 10},  {0, 0, 0, 0, 320, 200, 400, 10},
+        {0, 0, 0, 0, 100, 641, 100, 639}, {0, 0, 0, 0, -5, 200, 320, 10},
+        {0, 0, 0, 0, 10, 0, 320, 1},      {0, 0, 0, 0, 10, 200, 0, 10},
+        {0, 0, 0, 0, 10, 200, -320, 10},  {MAX, MAX, MAX, MAX, MAX, MAX, MAX, 5},
+        {MIN, MIN, 0, 0, 1, 5, 1, 5},     {0, 0, 0, 0, 1, MAX, 1, 5},
+        {0, 0, 0, 0, MAX, 1, MAX, 1},     {0, 0, 0, MAX, 1, 2, MAX, 1},
     };
     auto source = make_canvas(200);
     for (const auto& c : cases) {
@@ -130,7 +138,8 @@ TEST_F(BlurTest, BadRadiusOrRectangleIsRefusedWithoutWriting)
                                    c.destination_row, c.width, c.height, c.stride, c.radius))
             << c.width << " x " << c.height << " at " << c.source_column << ", " << c.source_row << " radius "
             << c.radius;
-        EXPECT_TRUE(std::all_of(destination->begin(), destination->end(), [](std::uint8_t v) { return v == 7; }));
+        EXPECT_TRUE(
+            std::all_of(destination->begin(), destination->end(), [](std::uint8_t v) { return v == 7; }));
     }
 }
 

@@ -1,14 +1,14 @@
 // Clip player: frame choice, fade weights, modes and the position update, on clips built in the test.
 #include "effects/clip.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "fixtures.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ TEST_F(ClipTest, FractionCrossFadesTheTwoFrames)
         int frame_a, weight_a, frame_b, weight_b, both;
     };
     const Case cases[] = {
-        {3.0f, 6, 254, 6, 254, 254},  // a whole position shows one frame
-        {4.25f, 8, 190, 9, 63, 253},  // trunc(254 x 0.75), trunc(254 x 0.25)
-        {9.5f, 1, 127, 0, 127, 254},  // step 9 fades into step 10 mod 10 = 0
+        {3.0f, 6, 254, 6, 254, 254},      // a whole position shows one frame
+        {4.25f, 8, 190, 9, 63, 253},      // trunc(254 x 0.75), trunc(254 x 0.25)
+        {9.5f, 1, 127, 0, 127, 254},      // step 9 fades into step 10 mod 10 = 0
         {10009.5f, 1, 127, 0, 127, 254},  // the position is not reduced, only the frame choice
     };
     auto frames = marked_frames(10);
@@ -145,14 +145,14 @@ TEST_F(ClipTest, NegativePositionMovesUpByWholeCyclesUntilNotNegative)
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0f, 40, 9999.0f, 1},              // one step back from 0: one correction, step 9 is frame 1
-        {-25000.0f, 0, 5000.0f, 0},          // two more cycles of 10 x 1000
-        {-30000.0f, 0, 0.0f, 0},             // lands exactly on 0
+        {0.0f, 40, 9999.0f, 1},      // one step back from 0: one correction, step 9 is frame 1
+        {-25000.0f, 0, 5000.0f, 0},  // two more cycles of 10 x 1000
+        {-30000.0f, 0, 0.0f, 0},     // lands exactly on 0
         {-25000.5f, 0, 4999.5f, -1},
         // A pause of 24.8 days backwards: -53687092 after the advance, -53677092 after the correction.
         {0.0f, std::numeric_limits<std::int32_t>::max(), 2908.0f, 3},
-        {-1.0e30f, 0, 4960.0f, 0},           // far beyond one cycle: the remainder of the float's exact value
-        {-inf, 0, 0.0f, 0},                  // nothing to show for it: the clip starts over
+        {-1.0e30f, 0, 4960.0f, 0},  // far beyond one cycle: the remainder of the float's exact value
+        {-inf, 0, 0.0f, 0},         // nothing to show for it: the clip starts over
         {std::numeric_limits<float>::quiet_NaN(), 0, 0.0f, 0},
     };
     auto frames = marked_frames(10);

@@ -1,14 +1,14 @@
 // Dust and scratches: the scratch, dust and speck positions of the documented clocks.
 #include "effects/dust.h"
 
-#include "assets/assets.h"
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "assets/assets.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -34,18 +34,18 @@ TEST(DustTest, DamageFollowsTheClock)
 {
     const struct {
         std::int32_t clock;
-        int scratch;     // column, or -1 for none
+        int scratch;  // column, or -1 for none
         int dots;
         int mask;
-        int speck;       // linear position of the mask's top-left cell
+        int speck;  // linear position of the mask's top-left cell
     } cases[] = {
         {0, -1, 10, 0, 1000},     // row 3, column 40
         {1, -1, 10, 1, 1433},     // row 4, column 153
         {2, -1, 10, 1, 1506},     // row 4, column 226
         {50, 191, 12, 1, 33368},  // trunc(320 + 320 sin 2.5) mod 320; 13 x 2500 + 1000 + 500 sin 50
         {60, -1, 13, 0, 47647},   // a scratch second, but 60 mod 15 = 0
-        {75, -1, 13, 0, 11211},
-        {150, -1, 17, 0, 42262},
+        {75, -1, 13, 0, 11211},   // 75 mod 15 = 0
+        {150, -1, 17, 0, 42262},  // 150 mod 15 = 0
         {100, -1, 15, 1, 5306},   // no scratch in this second
     };
     for (const auto& c : cases) {

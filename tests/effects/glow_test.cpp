@@ -1,13 +1,13 @@
 // Mosaic glow: the documented block averages, saturation, the sampling grid and the refused blocks.
 #include "effects/glow.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "fixtures.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ TEST(GlowTest, UniformCanvasGainsTheScaledAverage)
         std::int32_t block, gain, offset;
         std::uint8_t result;
     } cases[] = {
-        {32, 244, 0, 195},   // +95 in the 121-sample blocks and in the 33-sample blocks of rows 192..199
-        {20, 100, 0, 139},   // trunc(trunc(4900 x 100 / 255) / 49) = 39
+        {32, 244, 0, 195},  // +95 in the 121-sample blocks and in the 33-sample blocks of rows 192..199
+        {20, 100, 0, 139},  // trunc(trunc(4900 x 100 / 255) / 49) = 39
         {20, 100, 10, 149},
-        {20, 255, 0, 200},   // gain 255: the mean itself
-        {320, 255, 0, 200},  // one block across the whole row
+        {20, 255, 0, 200},                                       // gain 255: the mean itself
+        {320, 255, 0, 200},                                      // one block across the whole row
         {32, std::numeric_limits<std::int32_t>::max(), 0, 255},  // the product needs 64 bits
     };
     for (const auto& c : cases) {
@@ -68,11 +68,11 @@ TEST(GlowTest, SamplesEveryThirdPixelFromTheBlockCorner)
         at(*canvas, 1, y) = 255;  // column 1 is off the grid of the first block column
     }
     mosaic_glow(*canvas, 32, 255, 0);
-    EXPECT_EQ(at(*canvas, 0, 192), 85);   // 11 x 255 / 33
+    EXPECT_EQ(at(*canvas, 0, 192), 85);  // 11 x 255 / 33
     EXPECT_EQ(at(*canvas, 31, 199), 85);
     EXPECT_EQ(at(*canvas, 5, 195), 255);
     EXPECT_EQ(at(*canvas, 5, 196), 255);
-    EXPECT_EQ(at(*canvas, 32, 195), 0);   // the next block samples nothing lit
+    EXPECT_EQ(at(*canvas, 32, 195), 0);  // the next block samples nothing lit
     EXPECT_EQ(at(*canvas, 0, 0), 0);
     EXPECT_EQ(at(*canvas, 1, 0), 255);
 }

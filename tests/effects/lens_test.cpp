@@ -1,13 +1,13 @@
 // Rippling lens: warp entries, scroll offset and threshold mode, read back through coded textures.
 #include "effects/lens.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "fixtures.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ protected:
         }
     }
 
-    // The texture index that each pixel reads at the clock: two draws, one of the low and one of the high byte.
+    // The texture index that each pixel reads at the clock: two draws, one of the low and one of the high
+    // byte.
     std::vector<std::uint32_t> texel_indices(std::int32_t clock)
     {
         auto lo = make_canvas();
@@ -49,15 +50,16 @@ TEST_F(LensTest, PixelsReadTheWarpedTexelPlusTheScrollOffset)
         std::uint32_t texel;
     };
     const Case cases[] = {
-        {0, 160, 100, 51360},                    // offset 25600 + entry 100 x 256 + 160
-        {0, 0, 199, (25600 + 51962) & 0xFFFF},   // u = -6 reaches into row 202: entry 202 x 256 + 250
-        {0, 319, 199, (25600 + 51521) & 0xFFFF}, // u = 321 reaches into row 201: entry 201 x 256 + 65
+        {0, 160, 100, 51360},                     // offset 25600 + entry 100 x 256 + 160
+        {0, 0, 199, (25600 + 51962) & 0xFFFF},    // u = -6 reaches into row 202: entry 202 x 256 + 250
+        {0, 319, 199, (25600 + 51521) & 0xFFFF},  // u = 321 reaches into row 201: entry 201 x 256 + 65
         {100, 160, 100, (200 + 184 * 256 + 25760) & 0xFFFF},  // 2 x 100, trunc(100 + 100 sin 1) = 184
-        {128, 160, 100, (0 + 195 * 256 + 25760) & 0xFFFF},    // 2 x 128 wraps to 0; trunc(100 + 100 sin 1.28) = 195
+        {128, 160, 100, (195 * 256 + 25760) & 0xFFFF},        // 256 wraps to 0; trunc(100 + 100 sin 1.28)
     };
     for (const Case& c : cases) {
         const auto index = texel_indices(c.clock);
-        EXPECT_EQ(index[c.y * CANVAS_WIDTH + c.x], c.texel) << "clock " << c.clock << " at " << c.x << ", " << c.y;
+        EXPECT_EQ(index[c.y * CANVAS_WIDTH + c.x], c.texel)
+            << "clock " << c.clock << " at " << c.x << ", " << c.y;
     }
 }
 
@@ -88,7 +90,8 @@ TEST_F(LensTest, ThresholdModeDrawsTwoLevelsOfTheSameTexels)
         auto canvas = make_canvas();
         draw_lens(*canvas, 321, threshold, texture);
         for (int k = 0; k < CANVAS_SIZE; ++k) {
-            ASSERT_EQ((*canvas)[k], (*texels)[k] > threshold ? 150 : 0) << "threshold " << threshold << " pixel " << k;
+            ASSERT_EQ((*canvas)[k], (*texels)[k] > threshold ? 150 : 0)
+                << "threshold " << threshold << " pixel " << k;
         }
     }
     auto black = make_canvas(99);
@@ -111,7 +114,8 @@ TEST_F(LensTest, EmbeddedTextureIsAllBlackAtThreshold182)
     auto canvas = make_canvas(7);
     for (std::int32_t clock : {0, 64, 157, 471, 9000}) {
         draw_lens(*canvas, clock, 182);
-        EXPECT_TRUE(std::all_of(canvas->begin(), canvas->end(), [](std::uint8_t v) { return v == 0; })) << clock;
+        EXPECT_TRUE(std::all_of(canvas->begin(), canvas->end(), [](std::uint8_t v) { return v == 0; }))
+            << clock;
     }
 }
 

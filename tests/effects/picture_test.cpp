@@ -1,14 +1,14 @@
 // Picture overlay: jitter, OR stamping and clipping, on a strip built in the test.
 #include "effects/picture.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
+
+#include "fixtures.h"
 
 namespace {
 
@@ -174,8 +174,8 @@ TEST(PictureTest, PlacementsPastTheEdgesAreClipped)
     const struct {
         std::int32_t x, y, picture;
     } cases[] = {
-        {300, 190, 9}, {-100, -20, 3}, {200, 0, 0}, {0, 199, 1}, {-206, 0, 2}, {319, 170, 9},
-        {MAX, MAX, 4}, {MIN, MIN, 5}, {MAX, 0, 6}, {0, MIN, 7},
+        {300, 190, 9}, {-100, -20, 3}, {200, 0, 0},   {0, 199, 1}, {-206, 0, 2},
+        {319, 170, 9}, {MAX, MAX, 4},  {MIN, MIN, 5}, {MAX, 0, 6}, {0, MIN, 7},
     };
     for (const auto& c : cases) {
         const std::int32_t jy = next_jitter_row(11);

@@ -1,12 +1,12 @@
 // Picture roll: rows shown for a position, the black gap, the borders and the rounded holes.
 #include "effects/roll.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+
+#include "fixtures.h"
 
 namespace {
 

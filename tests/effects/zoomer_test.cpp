@@ -1,13 +1,13 @@
 // Feedback zoomer: the blend through the feedback canvas, and the resampler's mapping and bounds.
 #include "effects/zoomer.h"
 
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "fixtures.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(ZoomerTest, ColumnsPastTheRowEndReadTheNeighbouringRowButNeverPastTheCanv
         (*source)[k] = static_cast<std::uint8_t>(k % 199 + 1);
     }
     auto destination = make_canvas(0);
-    rotozoom(*destination, *source, -256, 256, 0);  // mirrored: column 0 reads source column 320
+    rotozoom(*destination, *source, -256, 256, 0);             // mirrored: column 0 reads source column 320
     EXPECT_EQ(at(*destination, 0, 198), at(*source, 0, 199));  // the next row's first pixel
     EXPECT_EQ(at(*destination, 1, 199), at(*source, 319, 199));
     EXPECT_EQ(at(*destination, 0, 199), 0);  // index 64000: outside the canvas, kept
@@ -165,8 +165,8 @@ TEST_F(ZoomerTest, AnyArgumentsStayInsideTheCanvases)
     const struct {
         std::int32_t column_zoom, row_zoom, angle;
     } cases[] = {
-        {MAX, MAX, 0}, {MIN, MIN, 45}, {MAX, 1, 37}, {1, MAX, -90}, {-4000, 256, 0},
-        {4000, 256, 0}, {0, 0, 0}, {256, 256, MAX}, {256, 256, MIN}, {-256, -256, 180},
+        {MAX, MAX, 0},  {MIN, MIN, 45}, {MAX, 1, 37},    {1, MAX, -90},   {-4000, 256, 0},
+        {4000, 256, 0}, {0, 0, 0},      {256, 256, MAX}, {256, 256, MIN}, {-256, -256, 180},
     };
     auto source = make_canvas(9);
     for (const auto& c : cases) {
