@@ -44,6 +44,7 @@ void advance_row(const ModuleTables& module)
         ++player.order;
         if (static_cast<std::uint32_t>(player.order) >= module.song_length) {
             player.order = static_cast<std::int32_t>(module.restart_pos);
+            ++player.song_wraps;
         }
         ++player.patterns_started;
     }
@@ -51,6 +52,7 @@ void advance_row(const ModuleTables& module)
     // table (B00 leaves -1); the song goes on where it restarts.
     if (static_cast<std::uint32_t>(player.order) >= ORDER_ENTRIES) {
         player.order = static_cast<std::int32_t>(module.restart_pos);
+        ++player.song_wraps;
     }
     // An E60 on a channel after another channel's loop jump in the same row records the row above the pattern
     // (-1) as its loop start; looping back to it would leave the pattern, so the row goes on at row 0.
@@ -167,6 +169,7 @@ void pt_reset()
     player.play_row = LAST_ROW;
     player.rows_started = 0;
     player.patterns_started = 0;
+    player.song_wraps = 0;
     build_waveforms();
     publish_song_position(player.order, player.row);
 }
@@ -215,6 +218,6 @@ void pt_tick()
 ReplayStatus pt_status()
 {
     const PlayerState& player = state.player;
-    return ReplayStatus{player.play_order, player.play_row, player.tick, player.speed, player.rows_started,
-                        player.patterns_started};
+    return ReplayStatus{player.play_order,   player.play_row,         player.tick,      player.speed,
+                        player.rows_started, player.patterns_started, player.song_wraps};
 }

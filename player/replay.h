@@ -27,6 +27,7 @@ struct ReplayStatus {
     std::uint32_t speed;            // ticks per row; 0 when the song is halted (F00)
     std::uint32_t rows_started;     // row advances since the reset
     std::uint32_t patterns_started; // row advances that began a pattern (past row 63, or after a jump or break)
+    std::uint32_t song_wraps;       // pattern starts past the song's end, which went on at the restart position
 };
 
 // The status after the last tick. Same thread as pt_tick, or any thread while no tick runs.

@@ -23,6 +23,7 @@ struct PlayerState {
     std::int32_t play_row;
     std::uint32_t rows_started;
     std::uint32_t patterns_started;
+    std::uint32_t song_wraps;
 };
 
 struct ChannelState {

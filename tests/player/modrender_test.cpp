@@ -81,6 +81,56 @@ TEST(Modrender, RendersTheRealFilesAndTheDemosModule)
     }
 }
 
+TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
+{
+    const fs::path scratch = scratch_folder("default-length");
+    struct Case {
+        const char* name;
+        ModuleBuilder module;
+        std::size_t ticks;
+    };
+    std::vector<Case> cases;
+    {
+        ModuleBuilder m;  // one pattern at speed 6, then past the end
+        m.row(0, 0, "C-2 01 ...");
+        cases.push_back({"one pattern", m, 64 * 6});
+    }
+    {
+        ModuleBuilder m;  // song length 0: the restart pattern, once
+        m.order({0, 1});
+        m.song_length = 0;
+        m.restart = 1;
+        m.row(1, 0, "C-2 01 F02");
+        cases.push_back({"song length 0", m, 64 * 2});
+    }
+    {
+        ModuleBuilder m;  // F00 on row 5: the halting tick is the last
+        m.row(0, 0, "C-2 01 ...");
+        m.row(0, 5, "--- .. F00");
+        cases.push_back({"halt", m, 5 * 6 + 1});
+    }
+    {
+        ModuleBuilder m;  // a jump back to a row already played, after a pattern loop that is not one
+        m.order({0, 1});
+        m.row(0, 0, "C-2 01 F01");
+        m.row(0, 2, "--- .. E60");
+        m.row(0, 4, "--- .. E61");
+        m.row(1, 10, "--- .. B00");
+        m.row(1, 11, "--- .. ...");
+        cases.push_back({"jump back", m, 64 + 3 + 11});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path module = scratch / "song.mod";
+        write_file(module, c.module.build());
+        const ToolRun run = run_modrender({"--positions", (scratch / "song.csv").string(), module.string(),
+                                           (scratch / "song.wav").string()}, scratch);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(read_positions(scratch / "song.csv").size(), c.ticks);
+        EXPECT_EQ(wav_samples(read_file(scratch / "song.wav")), c.ticks * 1075);
+    }
+}
+
 TEST(Modrender, SecondsGiveTheExactLength)
 {
     const fs::path scratch = scratch_folder("seconds");

@@ -23,6 +23,7 @@ struct RenderState {
     std::uint32_t ticks;              // ticks run so far
     std::uint32_t patterns_started;
     std::uint32_t rows_started;
+    std::uint32_t song_wraps;         // as the first row left them: a song of length 0 wraps to start
     std::bitset<ORDER_ENTRIES * ROWS_PER_PATTERN> played;  // rows started so far, by order and row
     bool stopped;
     RenderEnd end;
@@ -44,13 +45,17 @@ void render_tick()
         return;
     }
     const ReplayStatus status = pt_status();
-    // The song loops back when a jump, a break or the song's end leads to a row it has played. Pattern loops
-    // (E6x) play rows again too, but never by starting a pattern.
+    // The song loops back when it passes its end, or when a jump or a break leads to a row it has played.
+    // Pattern loops (E6x) play rows again too, but never by starting a pattern.
     if (state.until_loop && status.rows_started != state.rows_started) {
         state.rows_started = status.rows_started;
         const auto row = static_cast<std::size_t>(status.play_order) * ROWS_PER_PATTERN +
                          static_cast<std::size_t>(status.play_row);
-        if (status.patterns_started != state.patterns_started && state.played[row]) {
+        if (status.rows_started == 1) {
+            state.song_wraps = status.song_wraps;
+        }
+        if (status.song_wraps != state.song_wraps ||
+            (status.patterns_started != state.patterns_started && state.played[row])) {
             state.stopped = true;
             state.end = RenderEnd::loop;
             state.stop_samples = index * SAMPLES_PER_TICK;

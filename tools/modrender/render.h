@@ -26,7 +26,7 @@ struct RenderSettings {
 
 enum class RenderEnd {
     length,      // the length asked for, or the default limit
-    loop,        // a jump, break or the song's end led back to a row it had played
+    loop,        // the song passed its end, or a jump or break led back to a row it had played
     halt,        // the song stopped (F00)
     refused,     // the player did not take the module
     sink_failed, // the sink refused samples
