@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "effects/clip.h"
 #include "show/effects_standin.h"
 
 // EFFECT SEAM: the effects are being written in effects/; until they land, show/effects_standin.h stands in for

@@ -3,12 +3,13 @@
 
 #include <cstdio>
 
-#include "assets/assets.h"
 #include "player/song_position.h"
 #include "show/frame.h"
 #include "show/platform.h"
 #include "show/presenter.h"
 #include "show/show_clock.h"
+#include "show/startup.h"
+#include "sound/device.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ struct Live {
 };
 Live live;
 
-// The player has processed its first row when the position, read unsigned, is at most 100: the -37 of a reset
-// player reads as 4294967259. Sleeps a millisecond between looks rather than spinning a core.
+// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device buffer.
 void wait_for_first_row()
 {
-    while (static_cast<std::uint32_t>(pt_songpos()) > 100u) {
+    while (!music_has_started()) {
         platform_sleep(1);
     }
 }
@@ -33,17 +33,18 @@ void wait_for_first_row()
 
 int run_live_show()
 {
-    build_effect_tables();
+    prepare_show();
     start_platform();
-    // MUSIC SEAM: audio_start() and pt_load(module_image()) go here once sound/ and player/ have landed.
+    // Without a sound device, audio_start says so and the silent clock drives the player in its place.
+    audio_start();
+    load_music();
     SDL_Surface* surface = open_window();
     if (surface == nullptr) {
         std::fprintf(stderr, "vesperine: cannot open the 640 x 480 window: %s\n", window_error());
         stop_platform();
         return 1;
     }
-    build_grey_palette(1, 0);
-    // MUSIC SEAM: playback_start(41) goes here.
+    start_music();
     wait_for_first_row();
     const double start_ms = platform_ticks();
 

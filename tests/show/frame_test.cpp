@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "show/effects_standin.h"
-
-using standin::clip_state;
+#include "effects/clip.h"
 
 namespace {
 
@@ -37,6 +35,14 @@ std::vector<SDL_Event> keys(std::initializer_list<SDLKey> syms)
         events.push_back(key_down(sym));
     }
     return events;
+}
+
+// A rewound clip has moved at most one frame's advance from 0, forwards, or backwards into the wrap that the
+// clip player adds to a negative position.
+bool rewound(const Clip& clip)
+{
+    const float wrap = static_cast<float>(clip.frame_count) * 1000.0f;
+    return clip.position < 5.0f || (clip.position > wrap - 5.0f && clip.position <= wrap);
 }
 
 class Frame : public testing::Test {
@@ -118,7 +124,7 @@ TEST_F(Frame, EventsFireOnTheFirstFrameOfTheirEntryByTheMarks)
     clips()[0].position = 500.0f;
     render(1032);  // entry 31: rewind clip 0
     EXPECT_EQ(show_state().shared_mark, 31);
-    EXPECT_LT(clips()[0].position, 5.0f);
+    EXPECT_TRUE(rewound(clips()[0])) << clips()[0].position;
 
     render(1600);  // entry 62: glow mark
     const std::int32_t glow_clock = show_state().last_clock;
@@ -210,8 +216,8 @@ TEST_F(Frame, EnterRewindsAndSpaceFlipsTheCurrentClip)
     clips()[7].position = 500.0f;
     clips()[5].position = 500.0f;
     render(70, keys({SDLK_RETURN}));  // entry 0: clip 7; no event fires
-    EXPECT_LT(clips()[7].position, 5.0f);
-    EXPECT_EQ(clips()[5].position, 500.0f);
+    EXPECT_TRUE(rewound(clips()[7])) << clips()[7].position;
+    EXPECT_EQ(clips()[5].position, 500.0f) << "other clips keep their place";
     EXPECT_EQ(show_state().shared_mark, -1) << "keys leave the marks alone";
 
     const float direction = clip_state().direction;

@@ -1,0 +1,25 @@
+// The start-up that the live show and the capture share: the effect tables, the module, the palette, playback.
+#pragma once
+
+#include <cstdint>
+
+// Player ticks per second that the show asks of the sound output (44100 / 41 = 1075 samples a tick).
+constexpr std::int32_t SHOW_TICK_RATE = 41;
+
+// The highest song position, read as an unsigned number, that ends the start wait: the player has processed
+// its first row. The -37 of a reset player reads as 4294967259.
+constexpr std::uint32_t START_WAIT_POSITION = 100;
+
+// Builds the effect tables and puts the show at its start; first step of the start-up. Main thread.
+void prepare_show();
+
+// Hands the embedded module to the player (which defines its samples to the sound output) and makes pt_tick the
+// sound output's tick. After audio_start or audio_start_virtual, before the window opens. Main thread.
+void load_music();
+
+// Builds the grey palette and starts playback at SHOW_TICK_RATE: the sound output begins calling the player's
+// tick. Last step before the start wait. Main thread.
+void start_music();
+
+// Whether the song position shows that the player has processed its first row. Any thread.
+bool music_has_started();
