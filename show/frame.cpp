@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "effects/blur.h"
 #include "effects/clip.h"
-#include "show/effects_standin.h"
-
-// EFFECT SEAM: the effects are being written in effects/; until they land, show/effects_standin.h stands in for
-// them with the same names and arguments (the clip state works, the drawing does nothing).
-using namespace standin;
+#include "effects/dust.h"
+#include "effects/glow.h"
+#include "effects/lens.h"
+#include "effects/picture.h"
+#include "effects/roll.h"
+#include "effects/zoomer.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ void run_effect_chain(const FrameSettings& settings, const OverlayEntry& overlay
     }
     if (settings.blur != 0) {
         const auto radius = static_cast<std::int32_t>(std::sin(clock * 0.03) * 25 + 25 + 10);
-        blur_vertical(a.data(), b.data(), 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH, radius);
+        blur_vertical(a, b, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH, radius);
         std::memcpy(a.data(), b.data(), CANVAS_SIZE);
     }
     switch (settings.zoom_mode) {
