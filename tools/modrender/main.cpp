@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -73,8 +75,17 @@ bool read_module(const char* path, std::vector<std::uint8_t>& image, std::size_t
         std::fprintf(stderr, "%s: cannot open '%s': %s\n", PROGRAM, path, std::strerror(errno));
         return false;
     }
-    image.assign(MODULE_MAX_BYTES + IMAGE_TAIL, 0);
-    size = std::fread(image.data(), 1, MODULE_MAX_BYTES, file);
+    constexpr std::size_t CHUNK = std::size_t{1} << 16;
+    image.clear();
+    size = 0;
+    while (size < MODULE_MAX_BYTES) {
+        image.resize(std::min(size + CHUNK, MODULE_MAX_BYTES));
+        const std::size_t got = std::fread(image.data() + size, 1, image.size() - size, file);
+        size += got;
+        if (got == 0) {
+            break;
+        }
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
@@ -153,12 +164,17 @@ public:
             }
             return false;
         }
+        std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
         const std::uint8_t header[HEADER_BYTES] = {};
         return std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
     }
 
     bool write(const std::int16_t* samples, std::size_t count) override
     {
+        samples_ += count;
+        if constexpr (std::endian::native == std::endian::little) {
+            return std::fwrite(samples, 2, count, file_) == count;  // already the file's byte order
+        }
         std::uint8_t bytes[2 * DEVICE_BUFFER_SAMPLES];
         for (std::size_t done = 0; done < count;) {
             const std::size_t part = std::min<std::size_t>(count - done, DEVICE_BUFFER_SAMPLES);
@@ -172,7 +188,6 @@ public:
             }
             done += part;
         }
-        samples_ += count;
         return true;
     }
 
@@ -219,6 +234,7 @@ public:
 
 private:
     static constexpr std::size_t HEADER_BYTES = 44;
+    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1} << 20;  // a few large writes, not thousands
     std::string path_;
     std::string temp_;
     std::FILE* file_ = nullptr;

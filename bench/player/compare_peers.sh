@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Times vesperine-modrender against the peers on one module, whole process: openmpt123 --render and xmp -o,
+# each rendering 44100 Hz mono 16-bit with nearest-neighbour interpolation, several runs each.
+#
+#   bench/player/compare_peers.sh [--runs N] [--build DIR] [MODULE]
+#
+#   MODULE   default: the demo's own module, DIR/content/module.mod (about three minutes)
+#   DIR      the build folder that holds tools/modrender/vesperine-modrender (default: build)
+#   N        runs per program (default 7); the medians of each are reported, with the peers' ratios to ours
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+usage() { sed -n '5,9s/^# \{0,1\}//p' "$0"; }
+
+runs=7
+build=build
+module=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }; runs=$2; shift ;;
+        --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$2; shift ;;
+        -h | --help) usage; exit 0 ;;
+        -*) echo "compare_peers: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+        *) [ -z "$module" ] || { usage >&2; exit 2; }; module=$1 ;;
+    esac
+    shift
+done
+module=${module:-$build/content/module.mod}
+ours=$build/tools/modrender/vesperine-modrender
+for need in "$ours" "$module"; do
+    [ -e "$need" ] || { echo "compare_peers: '$need' is missing; build first" >&2; exit 1; }
+done
+for peer in xmp openmpt123; do
+    command -v "$peer" >/dev/null || { echo "compare_peers: $peer is missing; run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# openmpt123 writes its output beside the module it renders: give it a copy of its own.
+cp "$module" "$work/song.mod"
+
+# measure COMMAND...: runs the command $runs times and prints the median wall time and the median processor
+# time (user + system) in seconds. Processor time is the steadier figure on a machine that others share.
+measure() {
+    local walls=() cpus=()
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+        read -r wall user sys <"$work/time"
+        walls+=("$wall")
+        cpus+=("$(echo "$user + $sys" | bc -l)")
+    done
+    echo "$(median "${walls[@]}") $(median "${cpus[@]}")"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+
+seconds_of() { soxi -D "$1" 2>/dev/null || echo "?"; }
+
+read -r ours_wall ours_cpu < <(measure "$ours" "$work/song.mod" "$work/ours.wav")
+read -r xmp_wall xmp_cpu < <(measure xmp -q --nocmd -f 44100 -m -i nearest -o "$work/xmp.wav" "$work/song.mod")
+read -r openmpt_wall openmpt_cpu < <(measure openmpt123 --render --samplerate 44100 --channels 1 --no-float \
+    --filter 1 --ramping 0 --dither 0 --ctl play.at_end=stop --output-type wav --force "$work/song.mod")
+
+# ratio A B: A / B, or "-" when B rounds to 0.
+ratio() { if [ "$(echo "$2 > 0" | bc -l)" = 1 ]; then printf '%.1f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
+
+echo "module: $module; median of $runs runs of the whole process; wall and processor (user + system) time"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender" "$ours_wall" "$ours_cpu" \
+    "$(seconds_of "$work/ours.wav")"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -o" "$xmp_wall" "$xmp_cpu" \
+    "$(seconds_of "$work/xmp.wav")" "$(ratio "$xmp_wall" "$ours_wall")" "$(ratio "$xmp_cpu" "$ours_cpu")"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 --render" "$openmpt_wall" \
+    "$openmpt_cpu" "$(seconds_of "$work/song.mod.wav")" "$(ratio "$openmpt_wall" "$ours_wall")" \
+    "$(ratio "$openmpt_cpu" "$ours_cpu")"
