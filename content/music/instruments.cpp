@@ -248,16 +248,10 @@ void render_reverse_cymbal(std::vector<double>& out, double rate, const Instrume
 
 // ---- tonal instruments, rendered for C-3 ----
 
-// MIDI pitch that each tonal instrument sounds on its reference note C-3.
-constexpr double BASS_PITCH = 36.0;    // C2
-constexpr double CHORD_PITCH = 60.0;   // C4, the root of the chord samples
-constexpr double VOICE_PITCH = 60.0;   // C4: strings, choir, electric piano
-constexpr double LEAD_PITCH = 72.0;    // C5: lead, pluck, bell, arpeggio
-
 void render_sub_bass(std::vector<double>& out, double rate, const Instrument& self)
 {
     const PeriodicSine sine(self.loop_length);
-    const std::int64_t cycles = loop_cycles(midi_hz(BASS_PITCH), rate, self.loop_length);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     const double attack_end = self.loop_start / rate;
     add_harmonics(out, sine, rate, cycles, 0, 1200.0, [&](int h, double, double t) {
         static constexpr double Level[6] = {1.0, 0.32, 0.12, 0.05, 0.03, 0.02};
@@ -271,7 +265,7 @@ void render_sub_bass(std::vector<double>& out, double rate, const Instrument& se
 void render_saw_bass(std::vector<double>& out, double rate, const Instrument& self)
 {
     const PeriodicSine sine(self.loop_length);
-    const std::int64_t cycles = loop_cycles(midi_hz(BASS_PITCH), rate, self.loop_length);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     const double attack_end = self.loop_start / rate;
     add_harmonics(out, sine, rate, cycles, 0, rate * 0.45, [&](int h, double hz, double t) {
         // A resonant filter that closes from bright to round over the attack.
@@ -291,7 +285,7 @@ void render_chord_pad(std::vector<double>& out, double rate, const Instrument& s
     Noise phases(seed);
     std::vector<double> voice(out.size());
     for (int i = 0; i < count; ++i) {
-        const std::int64_t cycles = loop_cycles(midi_hz(CHORD_PITCH + intervals[i]), rate, self.loop_length);
+        const std::int64_t cycles = loop_cycles(midi_hz(self.pitch + intervals[i]), rate, self.loop_length);
         for (std::int64_t detune = -1; detune <= 1; ++detune) {
             std::fill(voice.begin(), voice.end(), 0.0);
             const std::int64_t offset =
@@ -329,7 +323,7 @@ void render_major_pad(std::vector<double>& out, double rate, const Instrument& s
 void render_strings(std::vector<double>& out, double rate, const Instrument& self)
 {
     const PeriodicSine sine(self.loop_length);
-    const std::int64_t cycles = loop_cycles(midi_hz(VOICE_PITCH), rate, self.loop_length);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     Noise phases(0xF00F);
     for (std::int64_t detune = -2; detune <= 2; ++detune) {
         const std::int64_t offset = static_cast<std::int64_t>((phases.next() + 1.0) * 0.5 * self.loop_length);
@@ -350,7 +344,7 @@ void render_choir(std::vector<double>& out, double rate, const Instrument& self,
                   std::uint32_t seed)
 {
     const int loop = self.loop_length;
-    const std::int64_t cycles = loop_cycles(midi_hz(VOICE_PITCH), rate, loop);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, loop);
     const double fundamental = static_cast<double>(cycles) * rate / loop;
     Noise phases(seed);
     for (int v = 0; v < 5; ++v) {
@@ -396,7 +390,7 @@ void render_choir_oo(std::vector<double>& out, double rate, const Instrument& se
 void render_lead(std::vector<double>& out, double rate, const Instrument& self)
 {
     const PeriodicSine sine(self.loop_length);
-    const std::int64_t cycles = loop_cycles(midi_hz(LEAD_PITCH), rate, self.loop_length);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     const double attack_end = self.loop_start / rate;
     for (std::int64_t detune = -1; detune <= 1; detune += 2) {
         add_harmonics(out, sine, rate, cycles + detune * 2, detune > 0 ? 0 : self.loop_length / 3, rate * 0.45,
@@ -413,9 +407,9 @@ void render_lead(std::vector<double>& out, double rate, const Instrument& self)
     }
 }
 
-void render_pluck(std::vector<double>& out, double rate, const Instrument&)
+void render_pluck(std::vector<double>& out, double rate, const Instrument& self)
 {
-    const double hz = midi_hz(LEAD_PITCH);
+    const double hz = midi_hz(self.pitch);
     for (int h = 1; hz * h < rate * 0.45; ++h) {
         // Higher partials die first, as on a plucked string.
         const double tau = 0.55 / (1.0 + 0.5 * (h - 1));
@@ -427,10 +421,10 @@ void render_pluck(std::vector<double>& out, double rate, const Instrument&)
     }
 }
 
-void render_bell(std::vector<double>& out, double rate, const Instrument&)
+void render_bell(std::vector<double>& out, double rate, const Instrument& self)
 {
     // Two-operator FM: a modulator at 3.5 times the pitch gives glassy, inharmonic overtones that fade.
-    const double hz = midi_hz(LEAD_PITCH);
+    const double hz = midi_hz(self.pitch);
     for (std::size_t n = 0; n < out.size(); ++n) {
         const double t = static_cast<double>(n) / rate;
         const double index = 2.2 * decay(t, 0.35) + 0.3;
@@ -441,9 +435,9 @@ void render_bell(std::vector<double>& out, double rate, const Instrument&)
     }
 }
 
-void render_electric_piano(std::vector<double>& out, double rate, const Instrument&)
+void render_electric_piano(std::vector<double>& out, double rate, const Instrument& self)
 {
-    const double hz = midi_hz(VOICE_PITCH);
+    const double hz = midi_hz(self.pitch);
     for (std::size_t n = 0; n < out.size(); ++n) {
         const double t = static_cast<double>(n) / rate;
         const double index = 2.4 * decay(t, 0.3) + 0.35;
@@ -457,7 +451,7 @@ void render_electric_piano(std::vector<double>& out, double rate, const Instrume
 void render_arp_pulse(std::vector<double>& out, double rate, const Instrument& self)
 {
     const PeriodicSine sine(self.loop_length);
-    const std::int64_t cycles = loop_cycles(midi_hz(LEAD_PITCH), rate, self.loop_length);
+    const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     add_harmonics(out, sine, rate, cycles, 0, rate * 0.45, [&](int h, double hz, double t) {
         // A pulse of 25 % duty: partial h has amplitude sin(pi h / 4) / h.
         const double pulse = std::sin(PI * h * 0.25) / h;
@@ -499,12 +493,12 @@ void render_down_sweep(std::vector<double>& out, double rate, const Instrument&)
     }
 }
 
-void render_stab(std::vector<double>& out, double rate, const Instrument&)
+void render_stab(std::vector<double>& out, double rate, const Instrument& self)
 {
     static constexpr double Intervals[5] = {0.0, 3.0, 7.0, 10.0, 12.0};
     for (double interval : Intervals) {
         for (double detune : {-0.08, 0.08}) {
-            const double hz = midi_hz(CHORD_PITCH + interval + detune);
+            const double hz = midi_hz(self.pitch + interval + detune);
             for (int h = 1; hz * h < rate * 0.45; ++h) {
                 for (std::size_t n = 0; n < out.size(); ++n) {
                     const double t = static_cast<double>(n) / rate;
@@ -527,6 +521,7 @@ constexpr double RATE_C3 = PERIOD_CLOCK_HZ / NotePeriods[NOTE_C3];
 constexpr int points(double seconds, double rate) { return static_cast<int>(seconds * rate / 2.0) * 2; }
 
 constexpr int NO_LOOP = 2;
+constexpr double UNPITCHED = 0.0;
 // The reverse cymbal lasts ten rows, so that it peaks on the downbeat it is played towards.
 constexpr int REVERSE_CYMBAL_POINTS = points(10.0 * ROW_SECONDS, RATE_A3);
 // The riser lasts half a pattern.
@@ -537,33 +532,33 @@ constexpr int ARP_LOOP = 2028;
 
 // Every instrument but the crash; the crash takes the bytes that remain, so the total is exact by construction.
 constexpr Instrument Table[INSTRUMENT_COUNT] = {
-    {"kick drum", NOTE_A3, points(0.42, RATE_A3), 0, NO_LOOP, 64, render_kick},
-    {"snare drum", NOTE_A3, points(0.40, RATE_A3), 0, NO_LOOP, 48, render_snare},
-    {"hand clap", NOTE_A3, points(0.40, RATE_A3), 0, NO_LOOP, 42, render_clap},
-    {"closed hi-hat", NOTE_A3, points(0.12, RATE_A3), 0, NO_LOOP, 30, render_closed_hat},
-    {"open hi-hat", NOTE_A3, points(0.55, RATE_A3), 0, NO_LOOP, 28, render_open_hat},
-    {"tom", NOTE_A3, points(0.55, RATE_A3), 0, NO_LOOP, 50, render_tom},
-    {"crash cymbal", NOTE_A3, 0, 0, NO_LOOP, 34, render_crash},
-    {"ride cymbal", NOTE_A3, points(1.8, RATE_A3), 0, NO_LOOP, 24, render_ride},
-    {"rimshot", NOTE_A3, points(0.12, RATE_A3), 0, NO_LOOP, 34, render_rimshot},
-    {"shaker", NOTE_A3, points(0.16, RATE_A3), 0, NO_LOOP, 22, render_shaker},
-    {"impact boom", NOTE_A3, points(2.2, RATE_A3), 0, NO_LOOP, 56, render_impact},
-    {"reverse cymbal", NOTE_A3, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 34, render_reverse_cymbal},
-    {"sub bass", NOTE_C3, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 38, render_sub_bass},
-    {"saw bass", NOTE_C3, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 44, render_saw_bass},
-    {"pad minor chord", NOTE_C3, 9944 + 26518 + 2, 9944, 26518, 30, render_minor_pad},
-    {"pad major chord", NOTE_C3, 9944 + 26518 + 2, 9944, 26518, 30, render_major_pad},
-    {"string ensemble", NOTE_C3, 6630 + 19888 + 2, 6630, 19888, 30, render_strings},
-    {"choir ah", NOTE_C3, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_ah},
-    {"choir oo", NOTE_C3, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_oo},
-    {"lead synth", NOTE_C3, 830 + 8288 + 2, 830, 8288, 34, render_lead},
-    {"pluck", NOTE_C3, points(1.0, RATE_C3), 0, NO_LOOP, 36, render_pluck},
-    {"glass bell", NOTE_C3, points(2.6, RATE_C3), 0, NO_LOOP, 30, render_bell},
-    {"electric piano", NOTE_C3, points(1.8, RATE_C3), 0, NO_LOOP, 34, render_electric_piano},
-    {"arp pulse", NOTE_C3, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 24, render_arp_pulse},
-    {"noise riser", NOTE_C3, RISER_POINTS, 0, NO_LOOP, 44, render_riser},
-    {"down sweep", NOTE_C3, points(1.6, RATE_C3), 0, NO_LOOP, 34, render_down_sweep},
-    {"minor seventh stab", NOTE_C3, points(0.8, RATE_C3), 0, NO_LOOP, 36, render_stab},
+    {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 64, render_kick},
+    {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 48, render_snare},
+    {"hand clap", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 42, render_clap},
+    {"closed hi-hat", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 30, render_closed_hat},
+    {"open hi-hat", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 28, render_open_hat},
+    {"tom", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 50, render_tom},
+    {"crash cymbal", NOTE_A3, UNPITCHED, 0, 0, NO_LOOP, 34, render_crash},
+    {"ride cymbal", NOTE_A3, UNPITCHED, points(1.8, RATE_A3), 0, NO_LOOP, 24, render_ride},
+    {"rimshot", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 34, render_rimshot},
+    {"shaker", NOTE_A3, UNPITCHED, points(0.16, RATE_A3), 0, NO_LOOP, 22, render_shaker},
+    {"impact boom", NOTE_A3, UNPITCHED, points(2.2, RATE_A3), 0, NO_LOOP, 56, render_impact},
+    {"reverse cymbal", NOTE_A3, UNPITCHED, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 34, render_reverse_cymbal},
+    {"sub bass", NOTE_C3, 36.0, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 38, render_sub_bass},
+    {"saw bass", NOTE_C3, 36.0, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 44, render_saw_bass},
+    {"pad minor chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_minor_pad},
+    {"pad major chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_major_pad},
+    {"string ensemble", NOTE_C3, 60.0, 6630 + 19888 + 2, 6630, 19888, 30, render_strings},
+    {"choir ah", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_ah},
+    {"choir oo", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_oo},
+    {"lead synth", NOTE_C3, 72.0, 830 + 8288 + 2, 830, 8288, 34, render_lead},
+    {"pluck", NOTE_C3, 72.0, points(1.0, RATE_C3), 0, NO_LOOP, 36, render_pluck},
+    {"glass bell", NOTE_C3, 72.0, points(2.6, RATE_C3), 0, NO_LOOP, 30, render_bell},
+    {"electric piano", NOTE_C3, 60.0, points(1.8, RATE_C3), 0, NO_LOOP, 34, render_electric_piano},
+    {"arp pulse", NOTE_C3, 72.0, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 24, render_arp_pulse},
+    {"noise riser", NOTE_C3, UNPITCHED, RISER_POINTS, 0, NO_LOOP, 44, render_riser},
+    {"down sweep", NOTE_C3, UNPITCHED, points(1.6, RATE_C3), 0, NO_LOOP, 34, render_down_sweep},
+    {"minor seventh stab", NOTE_C3, 60.0, points(0.8, RATE_C3), 0, NO_LOOP, 36, render_stab},
 };
 constexpr int CRASH = 6;
 

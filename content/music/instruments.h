@@ -10,11 +10,12 @@
 namespace music {
 
 // What one recipe renders and how it goes into its slot. The sample plays as rendered on reference_note
-// (a module note index, 0 = C-1); lengths and loop points are in sample points (bytes) and even; loop_length 2
-// means the sample plays once.
+// (a module note index, 0 = C-1), where it sounds the MIDI pitch `pitch` (60 = C4; 0 for drums and noises);
+// lengths and loop points are in sample points (bytes) and even; loop_length 2 means the sample plays once.
 struct Instrument {
     const char* name;
     int reference_note;
+    double pitch;
     int length;
     int loop_start;
     int loop_length;
