@@ -221,8 +221,8 @@ TEST(SilentClock, NoDeviceStillPlaysInTime)
     while (silent_clock_buffers() < 6 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     stop_silent_clock();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     const std::int64_t buffers = silent_clock_buffers();
     ASSERT_GE(buffers, 6);
     EXPECT_GE(elapsed, std::chrono::nanoseconds(silent_buffer_time_ns(5)));
