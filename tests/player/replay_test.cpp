@@ -1,6 +1,7 @@
 // Row sequencing: speed, jumps, breaks, loops, delays, the song position, and the sample and note triggers.
 #include "tests/player/player_fixture.h"
 
+#include "player/channel_effects.h"
 #include "player/replay_state.h"
 
 namespace {
@@ -217,6 +218,23 @@ TEST_F(PlayerTest, NoteTriggerStateWithPortamentoAndDelay)
     EXPECT_EQ(s.channels[2].finetune, 1);
     EXPECT_EQ(s.channels[2].period, 850);
     EXPECT_EQ(s.channels[2].note, 24);
+}
+
+TEST_F(PlayerTest, ResetRestoresTheStartButKeepsGlissando)
+{
+    ModuleBuilder m;
+    m.row(0, 0, "C-1 01 E31 | C-2 01 E42");
+    load(m);
+    for (int t = 0; t < 9; ++t) pt_tick();
+    pt_reset();
+    const ReplayState& s = replay_state();
+    EXPECT_EQ(s.channels[0].glissando, 1);
+    EXPECT_EQ(s.channels[1].period, 0);
+    EXPECT_EQ(s.channels[1].sample, 0);
+    EXPECT_EQ(s.player.vibrato_wave, waveform(0));
+    EXPECT_EQ(s.player.speed, 6u);
+    EXPECT_EQ(pt_songpos(), -37);
+    EXPECT_EQ(tick_on(1), (Calls{"vol 64", "smp 1", "per 428", "ofs 0"}));
 }
 
 TEST_F(PlayerTest, SampleNumberAloneResetsTheVolume)
