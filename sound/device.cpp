@@ -1,10 +1,10 @@
 // The audio device and the tick schedule.
 //
-// Threads: audio_start, driver_open, audio_start_virtual, set_tick_function and playback_start run on the main
-// thread while nothing plays. From playback_start on, audio_callback runs on SDL's audio thread (or the silent
-// clock's), and every player tick, every VoiceDriver call and every mix happens there, one after the other.
-// The callback takes no lock and allocates nothing; the only value it hands to the main thread is the song
-// position, which the player's tick publishes.
+// Threads: audio_start, driver_open, audio_start_virtual, set_tick_function and playback_start run on the
+// main thread while nothing plays. From playback_start on, audio_callback runs on SDL's audio thread (or the
+// silent clock's), and every player tick, every VoiceDriver call and every mix happens there, one after the
+// other. The callback takes no lock and allocates nothing; the only value it hands to the main thread is the
+// song position, which the player's tick publishes.
 #include "sound/device.h"
 
 #include <SDL.h>
@@ -65,7 +65,7 @@ std::int32_t driver_open(std::int32_t rate)
     request.samples = DEVICE_BUFFER_SAMPLES;
     request.callback = audio_callback;
     request.userdata = nullptr;
-    // No obtained spec: SDL converts to the hardware's format, so every callback gets 4096 mono 16-bit samples.
+    // No obtained spec: SDL converts to the hardware's format; every callback gets 4096 mono 16-bit samples.
     if (SDL_OpenAudio(&request, nullptr) < 0) {
         return 0;
     }
@@ -94,21 +94,24 @@ void audio_start_virtual()
     state.output = Output::VIRTUAL;
 }
 
-void set_tick_function(TickFunction tick) { state.tick = tick; }
+void set_tick_function(TickFunction tick)
+{
+    state.tick = tick;
+}
 
 void playback_start(std::int32_t rate)
 {
     state.tick_rate = rate;
     switch (state.output) {
-    case Output::DEVICE:
-        SDL_PauseAudio(0);
-        break;
-    case Output::SILENT:
-        start_silent_clock();
-        break;
-    case Output::VIRTUAL:
-    case Output::CLOSED:
-        break;
+        case Output::DEVICE:
+            SDL_PauseAudio(0);
+            break;
+        case Output::SILENT:
+            start_silent_clock();
+            break;
+        case Output::VIRTUAL:
+        case Output::CLOSED:
+            break;
     }
 }
 
@@ -145,7 +148,10 @@ void audio_callback(void* /*userdata*/, std::uint8_t* stream, int len)
     state.tick_carry = samples_per_tick - (n - offset);
 }
 
-std::int32_t tick_carry() { return state.tick_carry; }
+std::int32_t tick_carry()
+{
+    return state.tick_carry;
+}
 
 void reset_audio_device()
 {

@@ -24,15 +24,15 @@ std::int32_t audio_start();
 // nothing installed. Called by audio_start. Main thread.
 std::int32_t driver_open(std::int32_t rate);
 
-// The sound output with a virtual device: as a successful audio_start, but with no device behind it; the caller
-// (the capture tool, the module renderer, tests) calls audio_callback itself. Main thread.
+// The sound output with a virtual device: as a successful audio_start, but with no device behind it; the
+// caller (the capture tool, the module renderer, tests) calls audio_callback itself. Main thread.
 void audio_start_virtual();
 
 // The function audio_callback runs as the player's tick; null runs none. Main thread, before playback_start.
 void set_tick_function(TickFunction tick);
 
-// Sets the tick rate (ticks per second; the show passes 41) and starts the device calling audio_callback, or the
-// silent clock when there is no device; with a virtual device only the rate is set. Main thread, once.
+// Sets the tick rate (ticks per second; the show passes 41) and starts the device calling audio_callback, or
+// the silent clock when there is no device; with a virtual device only the rate is set. Main thread, once.
 void playback_start(std::int32_t rate);
 
 // The device callback: fills stream (len bytes, 2-byte aligned) with len / 2 samples, cut into chunks of

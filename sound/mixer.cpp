@@ -88,8 +88,8 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
 
     std::array<std::int32_t, MAX_VOICES> gains{};
     for (std::int32_t i = 0; i < voices; ++i) {
-        gains[static_cast<std::size_t>(i)] = voice_gain(state.mix_voices[static_cast<std::size_t>(i)].volume,
-                                                        master_volume());
+        gains[static_cast<std::size_t>(i)] =
+            voice_gain(state.mix_voices[static_cast<std::size_t>(i)].volume, master_volume());
     }
 
     // A request longer than the accumulator is mixed in passes; the voices carry on from pass to pass exactly
@@ -113,6 +113,12 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
     }
 }
 
-const Voice& mix_voice(std::int32_t index) { return state.mix_voices[static_cast<std::size_t>(index)]; }
+const Voice& mix_voice(std::int32_t index)
+{
+    return state.mix_voices[static_cast<std::size_t>(index)];
+}
 
-void reset_mix_voices(const Voice& start) { state.mix_voices.fill(start); }
+void reset_mix_voices(const Voice& start)
+{
+    state.mix_voices.fill(start);
+}

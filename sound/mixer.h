@@ -8,22 +8,23 @@
 // Entries of the mix accumulator: the most samples summed in one pass; mix_chunk splits longer requests.
 inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
 
-// Takes the pending voices over, then writes exactly out[0..n-1]: the first channel_count voices, each stepped
-// once before every read, scaled by volume and master volume and clipped to 16 bits. n = 0 writes nothing but
-// still takes the voices over. Audio thread, never during a VoiceDriver operation.
+// Takes the pending voices over, then writes exactly out[0..n-1]: the first channel_count voices, each
+// stepped once before every read, scaled by volume and master volume and clipped to 16 bits. n = 0 writes
+// nothing but still takes the voices over. Audio thread, never during a VoiceDriver operation.
 void mix_chunk(std::int16_t* out, std::int32_t n);
 
 // The per-sample scale of a voice: ((volume x master x 255) >> 7) / 63 in unsigned 32-bit arithmetic, that is
 // volume x master x 255 / 8064 truncated (129 for volume 64 under master 64).
 constexpr std::int32_t voice_gain(std::int32_t volume, std::int32_t master)
 {
-    const std::uint32_t scaled = static_cast<std::uint32_t>(volume) * static_cast<std::uint32_t>(master) * 255u;
+    const std::uint32_t scaled =
+        static_cast<std::uint32_t>(volume) * static_cast<std::uint32_t>(master) * 255u;
     return static_cast<std::int32_t>((scaled >> 7) / 63u);
 }
 
-// A position or an increment as one 64-bit fixed-point number: the integer part in the high word, the fraction
-// (units of 2^-32) in the low word. Adding two of them is the add-with-carry of fraction into integer part, and
-// the integer part wraps modulo 2^32 as an unsigned 32-bit value would.
+// A position or an increment as one 64-bit fixed-point number: the integer part in the high word, the
+// fraction (units of 2^-32) in the low word. Adding two of them is the add-with-carry of fraction into
+// integer part, and the integer part wraps modulo 2^32 as an unsigned 32-bit value would.
 constexpr std::uint64_t to_fixed(std::uint32_t whole, std::uint32_t fraction)
 {
     return (static_cast<std::uint64_t>(whole) << 32) | fraction;

@@ -1,4 +1,5 @@
-// The silent clock: a thread that pulls device buffers through the callback at the device's pace, into nothing.
+// The silent clock: a thread that pulls device buffers through the callback at the device's pace, into
+// nothing.
 #include "sound/silent_clock.h"
 
 #include <array>
@@ -59,4 +60,7 @@ void stop_silent_clock()
     }
 }
 
-std::int64_t silent_clock_buffers() { return state.buffers.load(std::memory_order_relaxed); }
+std::int64_t silent_clock_buffers()
+{
+    return state.buffers.load(std::memory_order_relaxed);
+}

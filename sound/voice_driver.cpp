@@ -1,4 +1,4 @@
-// The voice driver: the table of operations the player calls, and the pending voices and sample slots they write.
+// The voice driver: the operations the player calls, and the pending voices and sample slots they write.
 #include "sound/voice_driver.h"
 
 #include <array>
@@ -25,7 +25,10 @@ struct VoiceDriverState {
 
 VoiceDriverState state;
 
-Voice& current() { return state.pending_voices[static_cast<std::size_t>(state.current_voice)]; }
+Voice& current()
+{
+    return state.pending_voices[static_cast<std::size_t>(state.current_voice)];
+}
 
 // A voice at rest whose first take-over copies position and step.
 constexpr Voice START_VOICE = [] {
@@ -36,25 +39,38 @@ constexpr Voice START_VOICE = [] {
 }();
 
 constexpr VoiceDriver OPERATIONS = {
-    define_sample, select_voice, play_sample, set_period, set_volume,
+    define_sample,     select_voice,      play_sample,       set_period,   set_volume,
     set_sample_offset, set_master_volume, set_channel_count, reset_voices,
 };
 
 }  // namespace
 
-void install_voice_driver(const VoiceDriver* driver) { state.installed = driver; }
+void install_voice_driver(const VoiceDriver* driver)
+{
+    state.installed = driver;
+}
 
-const VoiceDriver* installed_voice_driver() { return state.installed; }
+const VoiceDriver* installed_voice_driver()
+{
+    return state.installed;
+}
 
-const VoiceDriver& voice_operations() { return OPERATIONS; }
+const VoiceDriver& voice_operations()
+{
+    return OPERATIONS;
+}
 
 void define_sample(std::int32_t slot, const std::int8_t* data, std::uint32_t length, std::uint32_t loop_start,
                    std::uint32_t loop_end, std::int32_t looped)
 {
-    state.sample_slots[static_cast<std::size_t>(slot)] = SampleSlot{data, length, loop_start, loop_end, looped};
+    state.sample_slots[static_cast<std::size_t>(slot)] =
+        SampleSlot{data, length, loop_start, loop_end, looped};
 }
 
-void select_voice(std::int32_t index) { state.current_voice = index; }
+void select_voice(std::int32_t index)
+{
+    state.current_voice = index;
+}
 
 void play_sample(std::int32_t slot)
 {
@@ -85,7 +101,10 @@ void set_period(std::int32_t period)
     voice.step_changed = 1;
 }
 
-void set_volume(std::int32_t volume) { current().volume = volume; }
+void set_volume(std::int32_t volume)
+{
+    current().volume = volume;
+}
 
 void set_sample_offset(std::uint32_t offset)
 {
@@ -107,7 +126,10 @@ void set_master_volume(std::int32_t volume)
     state.master_volume = volume > MAX_MASTER_VOLUME ? MAX_MASTER_VOLUME : volume;
 }
 
-void set_channel_count(std::int32_t count) { state.channel_count = count; }
+void set_channel_count(std::int32_t count)
+{
+    state.channel_count = count;
+}
 
 void reset_voices()
 {
@@ -117,17 +139,35 @@ void reset_voices()
     state.sample_slots.fill(SampleSlot{});
 }
 
-void set_device_rate(std::int32_t rate) { state.device_rate = rate; }
+void set_device_rate(std::int32_t rate)
+{
+    state.device_rate = rate;
+}
 
-const Voice& pending_voice(std::int32_t index) { return state.pending_voices[static_cast<std::size_t>(index)]; }
+const Voice& pending_voice(std::int32_t index)
+{
+    return state.pending_voices[static_cast<std::size_t>(index)];
+}
 
-const SampleSlot& sample_slot(std::int32_t slot) { return state.sample_slots[static_cast<std::size_t>(slot)]; }
+const SampleSlot& sample_slot(std::int32_t slot)
+{
+    return state.sample_slots[static_cast<std::size_t>(slot)];
+}
 
-std::int32_t mix_rate() { return state.mix_rate; }
+std::int32_t mix_rate()
+{
+    return state.mix_rate;
+}
 
-std::int32_t master_volume() { return state.master_volume; }
+std::int32_t master_volume()
+{
+    return state.master_volume;
+}
 
-std::int32_t channel_count() { return state.channel_count; }
+std::int32_t channel_count()
+{
+    return state.channel_count;
+}
 
 Voice take_pending_voice(std::int32_t index)
 {

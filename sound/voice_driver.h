@@ -30,14 +30,19 @@ const VoiceDriver* installed_voice_driver();
 // The sound output's side of the table: voice records and the operations themselves. The player reaches these
 // only through the installed VoiceDriver; the mixer, the device and the tests use them directly.
 
-inline constexpr std::int32_t MAX_VOICES = 32;        // one voice per module channel; the loader takes up to 32
-inline constexpr std::int32_t MAX_SAMPLE_SLOTS = 32;  // sample numbers 0..31; the loader defines 1..31
-inline constexpr std::int32_t DEFAULT_MIX_RATE = 44100;   // output samples per second until reset_voices
-inline constexpr std::int32_t DEFAULT_CHANNEL_COUNT = 4;  // until the loader sets the module's count
+// One voice per module channel: the loader takes up to 32 channels.
+inline constexpr std::int32_t MAX_VOICES = 32;
+// Sample numbers 0..31; the loader defines 1..31.
+inline constexpr std::int32_t MAX_SAMPLE_SLOTS = 32;
+// Output samples per second until reset_voices takes the device's rate over.
+inline constexpr std::int32_t DEFAULT_MIX_RATE = 44100;
+// Voices mixed until the loader sets the module's channel count.
+inline constexpr std::int32_t DEFAULT_CHANNEL_COUNT = 4;
 inline constexpr std::int32_t MAX_MASTER_VOLUME = 252;
-inline constexpr std::int32_t PERIOD_CLOCK_HZ = 3546836;  // a period of p is p ticks of this clock per sample point
+// The period clock: a period of p means p ticks of this clock per sample point.
+inline constexpr std::int32_t PERIOD_CLOCK_HZ = 3546836;
 
-// A sample as the loader defines it. The bytes stay in the module image; the byte at loop_end must be readable.
+// A sample as the loader defines it. The bytes stay in the module image; the byte at loop_end is read too.
 struct SampleSlot {
     const std::int8_t* data;   // first PCM byte, inside the module image
     std::uint32_t length;      // sample points (bytes)
@@ -49,15 +54,15 @@ struct SampleSlot {
 // One voice. Position and increment are 32.32 fixed point: pos + pos_frac / 2^32 and step + step_frac / 2^32
 // sample points, the increment per output sample.
 struct Voice {
-    const std::int8_t* data;    // sample being played; null after reset
-    std::int32_t volume;        // as the player gives it, not clamped
-    std::uint32_t pos_frac;     // fraction of the play position, units of 2^-32
-    std::uint32_t pos;          // index into data
-    std::uint32_t step_frac;    // fraction of the increment, units of 2^-32; low 8 bits always 0
-    std::int32_t step;          // integer part of the increment
-    std::uint32_t loop_start;
+    const std::int8_t* data;   // sample being played; null after reset
+    std::int32_t volume;       // as the player gives it, not clamped
+    std::uint32_t pos_frac;    // fraction of the play position, units of 2^-32
+    std::uint32_t pos;         // index into data
+    std::uint32_t step_frac;   // fraction of the increment, units of 2^-32; low 8 bits always 0
+    std::int32_t step;         // integer part of the increment
+    std::uint32_t loop_start;  // the loop, the flag and the length as play_sample copied them from the slot
     std::uint32_t loop_end;
-    std::int32_t looped;
+    std::int32_t looped;        // set_sample_offset may clear it
     std::uint32_t length;       // 0: silent
     std::int32_t step_changed;  // 1: step/step_frac set since the mixer last took this voice over
     std::int32_t pos_changed;   // 1: pos/pos_frac set since the mixer last took this voice over
@@ -66,16 +71,26 @@ struct Voice {
 // The operations of the table. Each writes the pending voices, the sample slots or the driver-wide settings;
 // none checks its arguments (slot and voice indexes must be below 32). One thread at a time: the main thread
 // while the device is paused, then the audio thread between mix chunks.
+
+// Stores sample slot slot.
 void define_sample(std::int32_t slot, const std::int8_t* data, std::uint32_t length, std::uint32_t loop_start,
-                   std::uint32_t loop_end, std::int32_t looped);  // stores a sample slot
-void select_voice(std::int32_t index);          // later calls act on pending voice index
-void play_sample(std::int32_t slot);            // the voice reads the slot's sample; position and step kept
-void set_period(std::int32_t period);           // step from an Amiga period at mix_rate; 0 stops the voice
-void set_volume(std::int32_t volume);           // stored as given
-void set_sample_offset(std::uint32_t offset);   // moves the voice to byte offset; past loop_end ends the loop
-void set_master_volume(std::int32_t volume);    // scales every voice; capped at 252, no lower bound
-void set_channel_count(std::int32_t count);     // voices 0..count-1 are mixed
-void reset_voices();                            // every voice and slot to its start state, mix_rate = device rate
+                   std::uint32_t loop_end, std::int32_t looped);
+// Later calls act on pending voice index.
+void select_voice(std::int32_t index);
+// The voice plays the slot's sample from now on; its position, step, volume and flags are kept.
+void play_sample(std::int32_t slot);
+// The voice's step from an Amiga period at mix_rate; period 0 holds the voice on its byte.
+void set_period(std::int32_t period);
+// The voice's volume, stored as given.
+void set_volume(std::int32_t volume);
+// Moves the voice to byte offset when it lies inside the sample; an offset past loop_end ends the loop.
+void set_sample_offset(std::uint32_t offset);
+// Scales every voice; capped at 252, no lower bound.
+void set_master_volume(std::int32_t volume);
+// Voices 0..count - 1 are mixed.
+void set_channel_count(std::int32_t count);
+// Every voice and slot to its start state; mix_rate becomes the device rate.
+void reset_voices();
 
 // The table of the operations above, as driver_open installs it.
 const VoiceDriver& voice_operations();
@@ -90,7 +105,7 @@ std::int32_t mix_rate();
 std::int32_t master_volume();
 std::int32_t channel_count();
 
-// Returns pending voice index as it stands and clears its two change flags: the mixer's take-over. Audio thread.
+// Pending voice index as it stands, its two change flags then cleared: the mixer's take-over. Audio thread.
 Voice take_pending_voice(std::int32_t index);
 
 // Back to the state before any call: all records zero, settings at their defaults, no table installed. Tests.

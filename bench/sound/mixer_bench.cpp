@@ -64,9 +64,9 @@ void BM_MixChunk(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["time_per_sample"] = benchmark::Counter(static_cast<double>(SAMPLES_PER_TICK),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] =
+        benchmark::Counter(static_cast<double>(SAMPLES_PER_TICK),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(looped ? "looped" : "one-shot");
 }
 BENCHMARK(BM_MixChunk)->ArgNames({"voices", "looped"})->ArgsProduct({{4, 32}, {1, 0}});
@@ -108,9 +108,9 @@ void BM_AudioCallback(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    state.counters["time_per_sample"] = benchmark::Counter(static_cast<double>(DEVICE_BUFFER_SAMPLES),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] =
+        benchmark::Counter(static_cast<double>(DEVICE_BUFFER_SAMPLES),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     reset_audio_device();
 }
 BENCHMARK(BM_AudioCallback)->Unit(benchmark::kMicrosecond);

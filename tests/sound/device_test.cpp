@@ -71,7 +71,10 @@ std::vector<Stretch> stretches(const std::array<std::int16_t, DEVICE_BUFFER_SAMP
     return found;
 }
 
-void PrintTo(const Stretch& s, std::ostream* os) { *os << "{" << s.start << ", " << s.length << ", " << s.tick << "}"; }
+void PrintTo(const Stretch& s, std::ostream* os)
+{
+    *os << "{" << s.start << ", " << s.length << ", " << s.tick << "}";
+}
 
 class DeviceTest : public ::testing::Test {
 protected:

@@ -1,15 +1,15 @@
 // Plays a synthesised looped sample through the real SDL audio path, with SDL's disk audio driver writing the
 // device's output to a file, and checks every written sample against the mixer run on a virtual device.
 //
-// Usage: sound_disk_audio_check [--help]. Exit status 0 when the samples match, 1 when they do not or when the
-// audio path cannot be run.
+// Usage: sound_disk_audio_check [--help]. Exit status 0 when the samples match, 1 when they do not or when
+// the audio path cannot be run.
 #include <SDL.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,8 @@ constexpr std::int64_t BUFFERS_WANTED = 8;
 constexpr std::int32_t TICKS_PER_BUFFER_MAX = 4;
 
 struct Song {
-    std::array<std::int8_t, LOOP_LENGTH + 1> sample{};  // one readable byte after the loop, 0 as after an image
+    std::array<std::int8_t, LOOP_LENGTH + 1>
+        sample{};  // one readable byte after the loop, 0 as after an image
     std::atomic<std::int64_t> ticks{0};
 };
 
@@ -133,8 +134,8 @@ int main(int argc, char** argv)
         return help ? 0 : 2;
     }
     build_sample();
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vesperine-disk-audio-" + std::to_string(getpid()) + ".raw");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("vesperine-disk-audio-" + std::to_string(getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "10", 1);  // milliseconds between buffers: quicker than the real pace
@@ -176,7 +177,8 @@ int main(int argc, char** argv)
     playback_start(41);
     std::vector<std::int16_t> expected((played / DEVICE_BUFFER_SAMPLES + 1) * DEVICE_BUFFER_SAMPLES);
     for (std::size_t offset = 0; offset < expected.size(); offset += DEVICE_BUFFER_SAMPLES) {
-        audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(expected.data() + offset), DEVICE_BUFFER_BYTES);
+        audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(expected.data() + offset),
+                       DEVICE_BUFFER_BYTES);
     }
     std::size_t converted = 0;
     for (std::size_t i = 0; i < played; ++i) {
@@ -188,8 +190,9 @@ int main(int argc, char** argv)
         }
         converted += got != want ? 1 : 0;
     }
-    std::printf("sound_disk_audio_check: %zu samples written through SDL match the mixer (%zu moved by one "
-                "step in SDL's float conversion)\n",
-                played, converted);
+    std::printf(
+        "sound_disk_audio_check: %zu samples written through SDL match the mixer (%zu moved by one "
+        "step in SDL's float conversion)\n",
+        played, converted);
     return 0;
 }

@@ -24,8 +24,8 @@ std::array<std::int8_t, N> ramp()
     return data;
 }
 
-// The indexes the voice reads in its next n output samples: one sample at a time, each read is the byte at the
-// position that the sample's advance has reached, checked against what was added.
+// The indexes the voice reads in its next n output samples: one sample at a time, each read is the byte at
+// the position that the sample's advance has reached, checked against what was added.
 std::vector<std::uint32_t> reads(Voice& voice, std::int32_t n)
 {
     std::vector<std::uint32_t> indexes;
@@ -123,8 +123,16 @@ TEST(MixerVoiceLoop, FirstReadFollowsTheFirstAdvance)
 TEST(MixerGain, VolumeTimesMasterOver8064)
 {
     const std::array<std::array<std::int32_t, 3>, 10> cases = {{
-        {64, 64, 129}, {48, 64, 97}, {32, 64, 64}, {16, 64, 32}, {1, 64, 2}, {0, 64, 0},
-        {80, 64, 161}, {255, 64, 516}, {255, 252, 2032}, {64, 0, 0},
+        {64, 64, 129},
+        {48, 64, 97},
+        {32, 64, 64},
+        {16, 64, 32},
+        {1, 64, 2},
+        {0, 64, 0},
+        {80, 64, 161},
+        {255, 64, 516},
+        {255, 252, 2032},
+        {64, 0, 0},
     }};
     for (const auto& [volume, master, gain] : cases) {
         EXPECT_EQ(voice_gain(volume, master), gain) << volume << " " << master;
@@ -184,10 +192,9 @@ TEST_F(MixChunkTest, VolumesSumAndClip)
         std::int16_t sample;
     };
     const std::array cases = {
-        ClipCase{1, 1, 16383},  // 127 x 129
-        ClipCase{2, 1, -16512},
-        ClipCase{1, 4, 32767},  // 65532, clipped
-        ClipCase{2, 4, -32768}, // -66048, clipped
+        ClipCase{1, 1, 16383},                          // 127 x 129
+        ClipCase{2, 1, -16512}, ClipCase{1, 4, 32767},  // 65532, clipped
+        ClipCase{2, 4, -32768},                         // -66048, clipped
     };
     for (const ClipCase& c : cases) {
         restart();

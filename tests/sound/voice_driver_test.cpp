@@ -81,7 +81,7 @@ TEST_F(VoiceDriverTest, SampleOffsetAgainstLoopEndAndLength)
         OffsetCase{200, 1, 200, 1},  // at loop_end: still looping
         OffsetCase{201, 0, 201, 1},  // past loop_end: plays out once
         OffsetCase{299, 0, 299, 1},
-        OffsetCase{300, 0, 7, 0},    // at length: position untouched, yet the loop is off
+        OffsetCase{300, 0, 7, 0},  // at length: position untouched, yet the loop is off
     };
     for (const OffsetCase& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -107,8 +107,8 @@ TEST_F(VoiceDriverTest, SampleOffsetAgainstLoopEndAndLength)
 
 TEST_F(VoiceDriverTest, MasterVolumeIsCappedAbove)
 {
-    const std::array<std::array<std::int32_t, 2>, 5> cases = {{{64, 64}, {252, 252}, {253, 252}, {300, 252},
-                                                               {-5, -5}}};
+    const std::array<std::array<std::int32_t, 2>, 5> cases = {
+        {{64, 64}, {252, 252}, {253, 252}, {300, 252}, {-5, -5}}};
     for (const auto& [given, stored] : cases) {
         set_master_volume(given);
         EXPECT_EQ(master_volume(), stored) << given;
