@@ -241,6 +241,25 @@ private:
     std::uint64_t samples_ = 0;
 };
 
+// Removes a file this run created unless the run succeeds, so that a failure leaves no partial output.
+class RemovedUnlessKept {
+public:
+    explicit RemovedUnlessKept(const char* path) : path_(path) {}
+    ~RemovedUnlessKept()
+    {
+        if (path_ != nullptr && !kept_) {
+            std::remove(path_);
+        }
+    }
+    RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+    RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    const char* path_;
+    bool kept_ = false;
+};
+
 void show_progress(std::uint64_t samples, std::int32_t order, std::int32_t row)
 {
     std::fprintf(stderr, "\r%s: %6.1f s  order %3d  row %2d", PROGRAM,
@@ -297,6 +316,7 @@ int main(int argc, char** argv)
             return EXIT_BAD_INPUT;
         }
     }
+    RemovedUnlessKept positions_file(options.positions);
     WavFile wav(options.output);
     if (!wav.open()) {
         std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
@@ -324,5 +344,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
         return EXIT_BAD_INPUT;
     }
+    positions_file.keep();
     return 0;
 }

@@ -1,0 +1,355 @@
+// The tools on bad input: missing, empty, truncated and garbage files, outputs that cannot be written and bad
+// options. Each case runs the tool as a user would and checks its status, that it said what went wrong in one
+// message naming the culprit, and that no output was left under the names asked for.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int EXIT_BAD_INPUT = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr auto TOOL_TIME_LIMIT = std::chrono::seconds(120);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fixtures: module files written into a fresh folder for each test.
+
+constexpr std::size_t MODULE_HEADER_BYTES = 1084;
+constexpr std::size_t PATTERN_BYTES = 4 * 64 * 4;  // four channels, 64 rows, four bytes a cell
+constexpr std::size_t SAMPLE_BYTES = 2048;
+
+// A complete "M.K." module: one pattern with a note on each channel, one looped sample; plays for a few seconds.
+std::vector<std::uint8_t> make_module()
+{
+    std::vector<std::uint8_t> bytes(MODULE_HEADER_BYTES + PATTERN_BYTES + SAMPLE_BYTES, 0);
+    const std::string title = "bad input fixture";
+    std::copy(title.begin(), title.end(), bytes.begin());
+    const std::size_t sample = 20;                  // slot 1
+    bytes[sample + 22] = (SAMPLE_BYTES / 2) >> 8;   // length in words, big-endian
+    bytes[sample + 23] = (SAMPLE_BYTES / 2) & 0xFF;
+    bytes[sample + 25] = 64;                        // volume
+    bytes[sample + 29] = 16;                        // loop of 16 words from word 0
+    bytes[950] = 1;                                 // song length
+    bytes[1080] = 'M';
+    bytes[1081] = '.';
+    bytes[1082] = 'K';
+    bytes[1083] = '.';
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const std::size_t cell = MODULE_HEADER_BYTES + channel * 4;
+        bytes[cell + 0] = 0x01;                      // period 428 = 0x1AC, sample 1
+        bytes[cell + 1] = 0xAC;
+        bytes[cell + 2] = 0x10;
+    }
+    for (std::size_t i = 0; i < SAMPLE_BYTES; ++i) {
+        bytes[MODULE_HEADER_BYTES + PATTERN_BYTES + i] = static_cast<std::uint8_t>((i * 16) & 0xFF);
+    }
+    return bytes;
+}
+
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fixture folder: {dir} in a case's arguments stands for it.
+fs::path make_fixtures()
+{
+    std::string pattern = (fs::temp_directory_path() / "vesperine-bad-input-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    const fs::path dir = pattern;
+    const std::vector<std::uint8_t> module = make_module();
+
+    write_file(dir / "song.mod", module);
+    write_file(dir / "empty.mod", {});
+    // Cut inside the header, inside the pattern and inside the sample data.
+    write_file(dir / "cut-header.mod", {module.begin(), module.begin() + 600});
+    write_file(dir / "cut-pattern.mod", {module.begin(), module.begin() + MODULE_HEADER_BYTES + 100});
+    write_file(dir / "cut-sample.mod", {module.begin(), module.end() - 1});
+    std::vector<std::uint8_t> garbage(6000);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : garbage) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    write_file(dir / "garbage.mod", garbage);
+    const std::string text = "This is a text file, not a module.\n";
+    write_file(dir / "text.mod", {text.begin(), text.end()});
+    std::vector<std::uint8_t> unknown_tag = module;
+    std::copy_n("ABCD", 4, unknown_tag.begin() + 1080);
+    write_file(dir / "unknown-tag.mod", unknown_tag);
+    std::vector<std::uint8_t> bad_order = module;
+    bad_order[952] = 200;  // an order entry past the 128 patterns a module can hold
+    write_file(dir / "bad-order.mod", bad_order);
+    fs::create_directory(dir / "folder.mod");
+    write_file(dir / "plain-file", {'x'});
+    return dir;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Running a tool.
+
+struct ToolRun {
+    int status = -1;   // exit status; 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+std::string substitute(std::string text, const fs::path& dir)
+{
+    const std::string key = "{dir}";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+        text.replace(at, key.size(), dir.string());
+        at += dir.string().size();
+    }
+    return text;
+}
+
+// Runs program with args, stdin from /dev/null and stdout and stderr into files of dir; env entries are
+// "NAME=value" set on top of this process's environment.
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+             const std::vector<std::string>& env = {})
+{
+    const fs::path out_path = dir / ".stdout";
+    const fs::path err_path = dir / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        for (const std::string& entry : env) {
+            putenv(const_cast<char*>(entry.c_str()));
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ToolRun run;
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + TOOL_TIME_LIMIT;
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait_status, 0);
+            ADD_FAILURE() << program << " ran longer than the time limit";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    run.out = read_text(out_path);
+    run.err = read_text(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The table.
+
+enum class Tool { modrender, capture };
+
+struct BadInputCase {
+    const char* name;
+    Tool tool;
+    std::vector<std::string> args;     // {dir} is the fixture folder
+    int status;                        // EXIT_BAD_INPUT: one line on stderr; EXIT_USAGE: a line, then usage
+    std::string message;               // to be found in the first line of stderr ({dir} substituted)
+    std::vector<std::string> absent;   // paths that must not exist afterwards
+    std::vector<std::string> env = {};
+};
+
+// gtest prints a failing case by its name.
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+std::string tool_path(Tool tool)
+{
+    switch (tool) {
+    case Tool::modrender: return VESPERINE_MODRENDER;
+    case Tool::capture:
+#ifdef VESPERINE_CAPTURE
+        return VESPERINE_CAPTURE;
+#else
+        return {};
+#endif
+    }
+    return {};
+}
+
+const std::vector<BadInputCase>& bad_input_cases()
+{
+    static const std::vector<BadInputCase> cases = {
+        // vesperine-modrender: the module.
+        {"ModrenderMissingModule", Tool::modrender, {"{dir}/no-such.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/no-such.mod", {"{dir}/out.wav"}},
+        {"ModrenderFolderAsModule", Tool::modrender, {"{dir}/folder.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/folder.mod", {"{dir}/out.wav"}},
+        {"ModrenderEmptyModule", Tool::modrender, {"{dir}/empty.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/empty.mod", {"{dir}/out.wav"}},
+        {"ModrenderCutInHeader", Tool::modrender, {"{dir}/cut-header.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/cut-header.mod", {"{dir}/out.wav"}},
+        {"ModrenderCutInPattern", Tool::modrender, {"{dir}/cut-pattern.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/cut-pattern.mod", {"{dir}/out.wav"}},
+        {"ModrenderCutInSample", Tool::modrender, {"{dir}/cut-sample.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/cut-sample.mod", {"{dir}/out.wav"}},
+        {"ModrenderGarbage", Tool::modrender, {"{dir}/garbage.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/garbage.mod", {"{dir}/out.wav"}},
+        {"ModrenderText", Tool::modrender, {"{dir}/text.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT, "{dir}/text.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderUnknownTag", Tool::modrender, {"{dir}/unknown-tag.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/unknown-tag.mod", {"{dir}/out.wav"}},
+        {"ModrenderOrderPastPatterns", Tool::modrender, {"{dir}/bad-order.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/bad-order.mod", {"{dir}/out.wav"}},
+        // vesperine-modrender: the outputs. A failed render leaves neither the WAV nor the positions file.
+        {"ModrenderOutputInMissingFolder", Tool::modrender, {"{dir}/song.mod", "{dir}/no-such/out.wav"},
+         EXIT_BAD_INPUT, "{dir}/no-such/out.wav", {"{dir}/no-such"}},
+        {"ModrenderOutputUnderAFile", Tool::modrender, {"{dir}/song.mod", "{dir}/plain-file/out.wav"},
+         EXIT_BAD_INPUT, "{dir}/plain-file/out.wav", {}},
+        {"ModrenderOutputIsAFolder", Tool::modrender, {"{dir}/song.mod", "{dir}/folder.mod"}, EXIT_BAD_INPUT,
+         "{dir}/folder.mod", {}},
+        {"ModrenderPositionsUnwritable", Tool::modrender,
+         {"--positions", "{dir}/no-such/ticks.csv", "{dir}/song.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/no-such/ticks.csv", {"{dir}/out.wav"}},
+        {"ModrenderOutputUnwritableWithPositions", Tool::modrender,
+         {"--positions", "{dir}/ticks.csv", "{dir}/song.mod", "{dir}/no-such/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/no-such/out.wav", {"{dir}/ticks.csv"}},
+        {"ModrenderBadModuleWithPositions", Tool::modrender,
+         {"--positions", "{dir}/ticks.csv", "{dir}/garbage.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
+         "{dir}/garbage.mod", {"{dir}/ticks.csv", "{dir}/out.wav"}},
+        // vesperine-modrender: the options.
+        {"ModrenderNoArguments", Tool::modrender, {}, EXIT_USAGE, "", {}},
+        {"ModrenderOneFile", Tool::modrender, {"{dir}/song.mod"}, EXIT_USAGE, "", {}},
+        {"ModrenderThreeFiles", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "{dir}/more.wav"},
+         EXIT_USAGE, "", {"{dir}/out.wav", "{dir}/more.wav"}},
+        {"ModrenderUnknownOption", Tool::modrender, {"--loud", "{dir}/song.mod", "{dir}/out.wav"}, EXIT_USAGE,
+         "--loud", {"{dir}/out.wav"}},
+        {"ModrenderSecondsMissing", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "--seconds"}, EXIT_USAGE,
+         "--seconds", {"{dir}/out.wav"}},
+        {"ModrenderSecondsNotANumber", Tool::modrender, {"--seconds", "ten", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE, "ten", {"{dir}/out.wav"}},
+        {"ModrenderSecondsNegative", Tool::modrender, {"--seconds", "-5", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE, "-5", {"{dir}/out.wav"}},
+        {"ModrenderSecondsZero", Tool::modrender, {"--seconds", "0", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE, "0", {"{dir}/out.wav"}},
+        {"ModrenderSecondsNotFinite", Tool::modrender, {"--seconds", "inf", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE, "inf", {"{dir}/out.wav"}},
+        {"ModrenderSecondsTrailingText", Tool::modrender, {"--seconds", "5x", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE, "5x", {"{dir}/out.wav"}},
+        {"ModrenderPositionsMissing", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "--positions"},
+         EXIT_USAGE, "--positions", {"{dir}/out.wav"}},
+    };
+    return cases;
+}
+
+class BadInput : public testing::TestWithParam<BadInputCase> {
+protected:
+    void SetUp() override { dir_ = make_fixtures(); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    fs::path dir_;
+};
+
+TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
+{
+    const BadInputCase& c = GetParam();
+    const std::string program = tool_path(c.tool);
+    if (program.empty()) {
+        GTEST_SKIP() << "this tree builds no such tool";
+    }
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+        args.push_back(substitute(arg, dir_));
+    }
+    const ToolRun run = run_tool(program, args, dir_, c.env);
+
+    EXPECT_EQ(run.status, c.status) << "stderr:\n" << run.err;
+    const std::vector<std::string> lines = lines_of(run.err);
+    ASSERT_FALSE(lines.empty()) << "nothing said on stderr";
+    const std::string name = fs::path(program).filename().string();
+    EXPECT_EQ(lines[0].rfind(name + ": ", 0), 0u) << "the message names the tool: " << lines[0];
+    EXPECT_NE(lines[0].find(substitute(c.message, dir_)), std::string::npos)
+        << "the message names the culprit '" << substitute(c.message, dir_) << "': " << lines[0];
+    if (c.status == EXIT_BAD_INPUT) {
+        EXPECT_EQ(lines.size(), 1u) << "one message:\n" << run.err;
+    } else {
+        EXPECT_NE(run.err.find("usage:"), std::string::npos) << "usage follows the message:\n" << run.err;
+    }
+    EXPECT_EQ(run.out, "") << "nothing on stdout";
+    for (const std::string& path : c.absent) {
+        EXPECT_FALSE(fs::exists(substitute(path, dir_))) << substitute(path, dir_) << " was left behind";
+    }
+    // Nor any file beside the fixtures (a temporary left behind).
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_TRUE(file.ends_with(".mod") || file == "plain-file") << "left behind: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, BadInput, testing::ValuesIn(bad_input_cases()),
+                         [](const testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
+
+// The fixture module itself is good: the same tool renders it, so the cases above fail for the reason given.
+TEST(BadInputFixtures, TheGoodModuleRenders)
+{
+    const fs::path dir = make_fixtures();
+    const ToolRun run = run_tool(VESPERINE_MODRENDER, {(dir / "song.mod").string(), (dir / "out.wav").string(),
+                                                   "--seconds", "1", "--positions", (dir / "ticks.csv").string()},
+                             dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(fs::file_size(dir / "out.wav"), 44u + 2u * 40000u);
+    EXPECT_GT(fs::file_size(dir / "ticks.csv"), 0u);
+    fs::remove_all(dir);
+}
+
+}  // namespace
