@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The live program in a virtual X server with SDL's dummy audio: a screenshot shows the presenter's layout,
-# Escape ends the show with status 0, and so does a mouse click.
+# The live program in a virtual X server. With SDL's dummy audio: a screenshot shows the presenter's layout,
+# Escape ends the show with status 0, and so does a mouse click. With SDL's disk audio driver, which writes
+# what the device plays (16-bit stereo), the sound is not silent.
 # Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture]
 set -euo pipefail
 vesperine=$1
@@ -26,7 +27,6 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
 
 # Waits up to 10 seconds for the show to end; fails unless it exits with status 0.
 expect_exit_0() {
@@ -48,7 +48,7 @@ expect_exit_0() {
     echo "$1 ended the show with status 0"
 }
 
-"$vesperine" &
+SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
 sleep 4
 kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
@@ -58,8 +58,18 @@ convert "$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb"
 xdotool key Escape
 expect_exit_0 Escape
 
-"$vesperine" &
+SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
 sleep 2
 xdotool mousemove 320 240 click 1
 expect_exit_0 "a mouse click"
+
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$vesperine" &
+show_pid=$!
+sleep 4
+xdotool key Escape
+expect_exit_0 "Escape with disk audio"
+[ -s "$work/sound.raw" ] || { echo "the disk audio driver wrote nothing"; exit 1; }
+rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/sound.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+echo "disk audio: $(stat -c %s "$work/sound.raw") bytes, RMS amplitude $rms"
+awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || { echo "the sound written is silent"; exit 1; }

@@ -1,0 +1,512 @@
+// The capture tool end to end: deterministic output of the whole show, the show's scenes in its canvases,
+// injected keys, the encoded master, and the tool's handling of bad options and outputs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "player/replay.h"
+#include "player/song_position.h"
+#include "show/scene_table.h"
+
+namespace {
+
+const std::string CAPTURE = VESPERINE_CAPTURE_PATH;
+
+// --- running the tool ----------------------------------------------------------------------------------------
+
+std::string make_scratch_folder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/capture-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a scratch folder";
+        return "/nonexistent";
+    }
+    return pattern;
+}
+
+// Runs the capture with the arguments (file names of our own making, no quoting needed); returns its exit
+// status, its stderr in `log`.
+int run_capture(const std::string& args, std::string* log = nullptr, const std::string& env = "")
+{
+    static int runs = 0;
+    const std::string log_path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                 "/capture-test-" + std::to_string(getpid()) + "-" + std::to_string(runs++) +
+                                 ".log";
+    const int status = std::system((env + " " + CAPTURE + " " + args + " 2>" + log_path + " >/dev/null").c_str());
+    std::ifstream in(log_path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (log != nullptr) {
+        *log = text;
+    }
+    std::remove(log_path.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A 320 x 200 binary PGM as the capture writes it; empty when the file is missing or malformed.
+std::vector<std::uint8_t> read_canvas(const std::string& dir, std::int32_t clock)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/canvas-%05d.pgm", static_cast<int>(clock));
+    const std::vector<std::uint8_t> bytes = read_bytes(dir + name);
+    static constexpr char HEADER[] = "P5\n320 200\n255\n";
+    constexpr std::size_t header_size = sizeof HEADER - 1;
+    if (bytes.size() != header_size + 64000 || std::memcmp(bytes.data(), HEADER, header_size) != 0) {
+        return {};
+    }
+    return {bytes.begin() + header_size, bytes.end()};
+}
+
+struct Summary {
+    int frames = -1;
+    long long samples = -1;
+    int last_clock = -1;
+    int position = -1;
+};
+
+Summary parse_summary(const std::string& log)
+{
+    Summary s;
+    const std::size_t at = log.find("vesperine-capture: ");
+    if (at != std::string::npos) {
+        std::sscanf(log.c_str() + at, "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d",
+                    &s.frames, &s.samples, &s.last_clock, &s.position);
+    }
+    return s;
+}
+
+// --- the song's own timeline, worked out from the player and the device's tick schedule ------------------------
+
+constexpr std::int64_t SAMPLES_PER_TICK = 1075;
+constexpr std::int64_t BUFFER_SAMPLES = 4096;
+
+// The buffer whose callback runs tick k: the one holding the tick's first sample, or the one before it when
+// the tick starts exactly at a buffer's end (the callback's last tick then mixes nothing).
+std::int64_t buffer_of_tick(std::int64_t k)
+{
+    const std::int64_t start = k * SAMPLES_PER_TICK;
+    return start == 0 ? 0 : (start + BUFFER_SAMPLES - 1) / BUFFER_SAMPLES - 1;
+}
+
+// The song position each frame of the capture finds, index clock / 2, up to the first frame past 1840. Before
+// the frame at clock c the capture has made every buffer that starts at or before sample 882 c.
+const std::vector<SongPosition>& positions_by_frame()
+{
+    static std::vector<SongPosition> positions = [] {
+        const std::span<const std::uint8_t> file = module_file();
+        std::vector<std::uint8_t> image(file.begin(), file.end());
+        image.resize(image.size() + MODULE_IMAGE_PADDING + 64, 0);
+        std::vector<SongPosition> result{0};
+        if (pt_load(image.data(), MODULE_IMAGE_SIZE) != 1) {
+            return result;
+        }
+        std::int64_t tick = 0;
+        SongPosition position = pt_songpos();
+        for (std::int64_t clock = 2; position <= 1840 && clock < 100000; clock += 2) {
+            const std::int64_t last_buffer = 882 * clock / BUFFER_SAMPLES;
+            while (buffer_of_tick(tick) <= last_buffer) {
+                pt_tick();
+                position = pt_songpos();
+                ++tick;
+            }
+            result.push_back(position);
+        }
+        return result;
+    }();
+    return positions;
+}
+
+// Clocks of the rendered frames whose scene entry is `scene` (and, when given, whose overlay entry is `overlay`).
+std::vector<std::int32_t> clocks_in(int scene, int overlay = -1)
+{
+    std::vector<std::int32_t> clocks;
+    const std::vector<SongPosition>& positions = positions_by_frame();
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        if (lookup_scene(positions[i]) == scene && (overlay < 0 || lookup_overlay(positions[i]) == overlay)) {
+            clocks.push_back(static_cast<std::int32_t>(2 * i));
+        }
+    }
+    return clocks;
+}
+
+// --- picture measures ----------------------------------------------------------------------------------------
+
+// Mean absolute difference between vertically neighbouring pixels: low for a blurred picture.
+double vertical_roughness(const std::vector<std::uint8_t>& c)
+{
+    long sum = 0;
+    for (int y = 0; y + 1 < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            sum += std::abs(c[(y + 1) * 320 + x] - c[y * 320 + x]);
+        }
+    }
+    return static_cast<double>(sum) / (199 * 320);
+}
+
+double mean(const std::vector<std::uint8_t>& c)
+{
+    long sum = 0;
+    for (std::uint8_t v : c) {
+        sum += v;
+    }
+    return static_cast<double>(sum) / static_cast<double>(c.size());
+}
+
+double share_equal(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    int same = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        same += a[i] == b[i];
+    }
+    return static_cast<double>(same) / static_cast<double>(a.size());
+}
+
+// --- the whole show, captured once for the suite -------------------------------------------------------------
+
+class WholeShow : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = make_scratch_folder();
+        std::string log;
+        status = run_capture("--canvas " + folder + "/a --wav " + folder + "/a.wav", &log);
+        summary = parse_summary(log);
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + folder).c_str()); }
+
+    static std::vector<std::uint8_t> canvas(std::int32_t clock) { return read_canvas(folder + "/a", clock); }
+
+    static inline std::string folder;
+    static inline int status = -1;
+    static inline Summary summary;
+};
+
+TEST_F(WholeShow, EndsJustPastPosition1840AfterTheMusicsLength)
+{
+    ASSERT_EQ(status, 0);
+    const std::vector<SongPosition>& positions = positions_by_frame();
+    ASSERT_GT(positions.back(), 1840) << "the song must pass 1840";
+    EXPECT_GE(summary.position, 1841);
+    EXPECT_LE(summary.position, 1845);
+    EXPECT_EQ(summary.position, positions.back());
+    EXPECT_EQ(summary.last_clock, 2 * static_cast<int>(positions.size() - 1));
+    EXPECT_EQ(summary.frames, summary.last_clock / 2 + 1);
+    EXPECT_EQ(summary.samples, 1764LL * summary.frames);
+    EXPECT_EQ(read_bytes(folder + "/a.wav").size(), 44 + 2 * 1764u * summary.frames);
+    EXPECT_FALSE(canvas(summary.last_clock).empty());
+    EXPECT_TRUE(canvas(summary.last_clock + 2).empty());
+}
+
+TEST_F(WholeShow, ASecondCaptureIsByteIdentical)
+{
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(run_capture("--canvas " + folder + "/b --wav " + folder + "/b.wav"), 0);
+    EXPECT_TRUE(read_bytes(folder + "/a.wav") == read_bytes(folder + "/b.wav"));
+    int differing = 0;
+    for (int clock = 2; clock <= summary.last_clock; clock += 2) {
+        const std::vector<std::uint8_t> a = canvas(clock);
+        ASSERT_FALSE(a.empty()) << clock;
+        differing += a != read_canvas(folder + "/b", clock);
+    }
+    EXPECT_EQ(differing, 0);
+    const std::vector<std::uint8_t> wav = read_bytes(folder + "/a.wav");
+    long loud = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        loud += std::abs(static_cast<std::int16_t>(wav[i] | wav[i + 1] << 8)) > 256;
+    }
+    EXPECT_GT(loud, static_cast<long>(wav.size() / 2 / 4)) << "the sound is mostly not silent";
+}
+
+// Every roll frame carries black borders, white sprocket holes and the black gap exactly where the roll puts
+// them for some row offset; the roll event's first frame starts at offset 0.
+TEST_F(WholeShow, RollScenesShowTheFilmGate)
+{
+    auto offset_of = [](const std::vector<std::uint8_t>& c) {
+        for (int offset = 0; offset < 200; ++offset) {
+            bool fits = true;
+            for (int i = 0; i < 200 && fits; ++i) {
+                const int a = i + offset;
+                const int r = a % 200;
+                const bool hole = (a / 20) % 2 == 1;
+                const bool narrow = a % 20 == 0 || a % 20 == 19;
+                for (int x = 0; x < 320 && fits; ++x) {
+                    const bool band = x >= 34 && x <= 285;
+                    if (band) {
+                        fits = (r >= 9 && r <= 191) || c[i * 320 + x] == 0;
+                        continue;
+                    }
+                    const int side = x < 34 ? x : x - 286;
+                    const bool white = hole && (narrow ? side >= 7 && side <= 26 : side >= 6 && side <= 27);
+                    fits = c[i * 320 + x] == (white ? 255 : 0);
+                }
+            }
+            if (fits) {
+                return offset;
+            }
+        }
+        return -1;
+    };
+    int checked = 0;
+    for (int scene : {6, 7, 8, 23, 25, 27, 76}) {
+        const std::vector<std::int32_t> clocks = clocks_in(scene);
+        ASSERT_FALSE(clocks.empty()) << "scene " << scene;
+        for (std::size_t i = 0; i < clocks.size(); i += 5) {
+            EXPECT_GE(offset_of(canvas(clocks[i])), 0) << "scene " << scene << " clock " << clocks[i];
+            ++checked;
+        }
+    }
+    EXPECT_EQ(offset_of(canvas(clocks_in(76).front())), 0);
+    EXPECT_GT(checked, 20);
+}
+
+TEST_F(WholeShow, BlurScenesAreSmootherThanTheScenesAroundThem)
+{
+    for (const auto& [blurred, before, after] : {std::array{57, 56, 58}, std::array{60, 59, 61}}) {
+        double sharpest_blur = 0.0;
+        for (std::int32_t clock : clocks_in(blurred)) {
+            sharpest_blur = std::max(sharpest_blur, vertical_roughness(canvas(clock)));
+        }
+        for (int around : {before, after}) {
+            const std::vector<std::int32_t> clocks = clocks_in(around);
+            ASSERT_FALSE(clocks.empty());
+            for (std::size_t i = 0; i < clocks.size(); i += 4) {
+                EXPECT_GT(vertical_roughness(canvas(clocks[i])), 1.5 * sharpest_blur)
+                    << "scene " << around << " clock " << clocks[i] << " against blur scene " << blurred;
+            }
+        }
+    }
+}
+
+TEST_F(WholeShow, GlowBrightensMoreAndMoreFrom1600)
+{
+    std::vector<std::int32_t> clocks;
+    for (int scene = 62; scene <= 75; ++scene) {
+        const std::vector<std::int32_t> in = clocks_in(scene);
+        clocks.insert(clocks.end(), in.begin(), in.end());
+    }
+    ASSERT_GT(clocks.size(), 100u);
+    std::vector<std::uint8_t> previous_quarter;
+    double previous = -1.0;
+    const std::size_t quarter = clocks.size() / 4;
+    for (int q = 0; q < 4; ++q) {
+        double sum = 0.0;
+        for (std::size_t i = q * quarter; i < (q + 1) * quarter; ++i) {
+            sum += mean(canvas(clocks[i]));
+        }
+        const double quarter_mean = sum / static_cast<double>(quarter);
+        EXPECT_GT(quarter_mean, previous + 5.0) << "quarter " << q;
+        previous = quarter_mean;
+    }
+}
+
+// A caption is stamped by OR: where the picture has a pixel, the canvas has at least those bits, at the
+// overlay entry's place moved by the jitter (one column every other 32 clocks, one row at random).
+TEST_F(WholeShow, CaptionsAppearWhereTheOverlayTablePutsThem)
+{
+    ASSERT_EQ(run_capture("--dump-assets " + folder + "/assets"), 0);
+    const std::vector<std::uint8_t> strip = read_bytes(folder + "/assets/strip.tga");
+    ASSERT_EQ(strip.size(), 18u + 207 * 337 + 26);
+    struct Caption {
+        int scene;
+        int overlay;
+    };
+    for (const Caption& caption : {Caption{1, 1}, Caption{9, 4}, Caption{10, 5}, Caption{18, 8}, Caption{30, 17}}) {
+        const OverlayEntry& entry = OverlayTable[caption.overlay];
+        const std::vector<std::int32_t> clocks = clocks_in(caption.scene, caption.overlay);
+        ASSERT_FALSE(clocks.empty()) << "overlay " << caption.overlay;
+        for (std::size_t n = 0; n < clocks.size(); n += 7) {
+            const std::int32_t clock = clocks[n];
+            const std::vector<std::uint8_t> c = canvas(clock);
+            const int jx = (clock >> 5) & 1;
+            double best = 0.0;
+            for (int jy = 0; jy <= 1; ++jy) {
+                int set = 0;
+                int covered = 0;
+                for (int j = PictureRowTable[entry.picture]; j < PictureRowTable[entry.picture + 1]; ++j) {
+                    for (int k = 0; k < 207; ++k) {
+                        const std::uint8_t p = strip[18 + j * 207 + k];
+                        if (p == 0) {
+                            continue;
+                        }
+                        const int row = entry.y + jy + j - PictureRowTable[entry.picture];
+                        const int at = row * 320 + entry.x + jx + k;
+                        ++set;
+                        covered += (c[at] & p) == p;
+                    }
+                }
+                best = std::max(best, static_cast<double>(covered) / set);
+            }
+            EXPECT_GT(best, 0.97) << "picture " << entry.picture << " at clock " << clock;
+        }
+    }
+}
+
+// --- injected keys -------------------------------------------------------------------------------------------
+
+class Keys : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = make_scratch_folder();
+        reference_status = run_capture("--until 400 --canvas " + folder + "/reference");
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + folder).c_str()); }
+
+    static std::vector<std::uint8_t> reference(std::int32_t clock) { return read_canvas(folder + "/reference", clock); }
+
+    static inline std::string folder;
+    static inline int reference_status = -1;
+};
+
+TEST_F(Keys, F2BlursOneFrame)
+{
+    ASSERT_EQ(reference_status, 0);
+    ASSERT_EQ(run_capture("--until 400 --key 201:f2 --canvas " + folder + "/f2"), 0);
+    const std::string dir = folder + "/f2";
+    EXPECT_EQ(read_canvas(dir, 200), reference(200));
+    EXPECT_LT(vertical_roughness(read_canvas(dir, 202)), 0.5 * vertical_roughness(reference(202)));
+    EXPECT_EQ(read_canvas(dir, 204), reference(204)) << "the blur lasts one frame";
+}
+
+// Going backwards from clock 300, the clip shows at clock 300 + 2k what it showed at 300 - 2k - 4 going
+// forwards: compare the frames, which differ only in the film dust.
+TEST_F(Keys, SpaceFlipsTheClip)
+{
+    ASSERT_EQ(reference_status, 0);
+    ASSERT_EQ(run_capture("--until 400 --key 300:space --canvas " + folder + "/space"), 0);
+    ASSERT_EQ(run_capture("--until 400 --key 300:space --key 300:space --canvas " + folder + "/twice"), 0);
+    const std::string dir = folder + "/space";
+    EXPECT_EQ(read_canvas(dir, 298), reference(298));
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<std::uint8_t> flipped = read_canvas(dir, 300 + 2 * k);
+        EXPECT_GT(share_equal(flipped, reference(300 - 2 * k - 4)), 0.99) << k;
+        EXPECT_LT(share_equal(flipped, reference(300 + 2 * k)), share_equal(flipped, reference(300 - 2 * k - 4)));
+    }
+    EXPECT_EQ(read_canvas(folder + "/twice", 340), reference(340)) << "two flips cancel";
+}
+
+TEST_F(Keys, EscapeAndMouseEndTheCaptureAtThatFrame)
+{
+    for (const char* name : {"escape", "mouse"}) {
+        std::string log;
+        const std::string dir = folder + "/" + name;
+        ASSERT_EQ(run_capture(std::string("--key 301:") + name + " --wav " + dir + ".wav --canvas " + dir, &log), 0);
+        const Summary s = parse_summary(log);
+        EXPECT_EQ(s.last_clock, 302) << name;
+        EXPECT_EQ(s.frames, 152) << name;
+        EXPECT_EQ(read_canvas(dir, 302), reference(302)) << name;
+        EXPECT_TRUE(read_canvas(dir, 304).empty()) << name;
+        EXPECT_EQ(read_bytes(dir + ".wav").size(), 44u + 2 * 1764 * 152) << name;
+    }
+}
+
+// --- encoding ------------------------------------------------------------------------------------------------
+
+TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
+{
+    const std::string dir = make_scratch_folder();
+    ASSERT_EQ(run_capture("--until 100 --y4m " + dir + "/v.y4m --wav " + dir + "/s.wav --mkv " + dir +
+                          "/m.mkv --mp4 " + dir + "/share.mp4 --scale 2"),
+              0);
+    ASSERT_EQ(std::system(("ffmpeg -v error -i " + dir + "/m.mkv -f rawvideo -pix_fmt gray " + dir +
+                           "/frames.gray -f s16le -ac 1 -ar 44100 " + dir + "/samples.raw")
+                              .c_str()),
+              0);
+    const std::vector<std::uint8_t> y4m = read_bytes(dir + "/v.y4m");
+    const std::vector<std::uint8_t> frames = read_bytes(dir + "/frames.gray");
+    const std::size_t header = std::string(y4m.begin(), y4m.end()).find('\n') + 1;
+    constexpr std::size_t frame_bytes = 640 * 480;
+    ASSERT_EQ(frames.size(), 51 * frame_bytes);
+    ASSERT_EQ(y4m.size(), header + 51 * (6 + frame_bytes));
+    for (std::size_t f = 0; f < 51; ++f) {
+        const auto* from_y4m = y4m.data() + header + f * (6 + frame_bytes) + 6;
+        EXPECT_EQ(std::memcmp(from_y4m, frames.data() + f * frame_bytes, frame_bytes), 0) << "frame " << f;
+    }
+    const std::vector<std::uint8_t> wav = read_bytes(dir + "/s.wav");
+    const std::vector<std::uint8_t> samples = read_bytes(dir + "/samples.raw");
+    EXPECT_TRUE(std::vector<std::uint8_t>(wav.begin() + 44, wav.end()) == samples);
+
+    ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=codec_type,width,height,r_frame_rate,duration "
+                           "-of default=noprint_wrappers=1 " + dir + "/share.mp4 > " + dir + "/probe.txt")
+                              .c_str()),
+              0);
+    std::ifstream probe_file(dir + "/probe.txt");
+    const std::string probe{std::istreambuf_iterator<char>(probe_file), {}};
+    EXPECT_NE(probe.find("width=1280"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=960"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// --- the tool itself -----------------------------------------------------------------------------------------
+
+TEST(CaptureTool, BadOptionsGiveUsageAndStatus2)
+{
+    for (const char* args : {"--bogus", "--scale 7", "--scale 0", "--key 10", "--key 10:f5", "--key x:f1",
+                             "--until -5", "--wav", "stray"}) {
+        std::string log;
+        EXPECT_EQ(run_capture(args, &log), 2) << args;
+        EXPECT_NE(log.find("usage:"), std::string::npos) << args;
+    }
+    std::string log;
+    EXPECT_EQ(run_capture("--help", &log), 0);
+}
+
+TEST(CaptureTool, AnUnwritableOutputFailsWithStatus1AndLeavesNoFile)
+{
+    const std::string dir = make_scratch_folder();
+    std::string log;
+    EXPECT_EQ(run_capture("--until 20 --wav " + dir + "/missing/s.wav", &log), 1);
+    EXPECT_NE(log.find("cannot write"), std::string::npos) << log;
+    // A file in the way of the canvas folder.
+    std::ofstream(dir + "/taken") << "x";
+    EXPECT_EQ(run_capture("--until 20 --canvas " + dir + "/taken", &log), 1);
+    // No ffmpeg: a clear message, and nothing written.
+    EXPECT_EQ(run_capture("--until 20 --mkv " + dir + "/m.mkv", &log, "PATH=/nonexistent"), 1);
+    EXPECT_NE(log.find("ffmpeg"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir + "/m.mkv"));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(CaptureTool, DumpAssetsWritesTheEmbeddedContent)
+{
+    const std::string dir = make_scratch_folder();
+    ASSERT_EQ(run_capture("--dump-assets " + dir), 0);
+    const std::vector<std::uint8_t> module = read_bytes(dir + "/module.mod");
+    ASSERT_EQ(module.size(), MODULE_IMAGE_SIZE);
+    EXPECT_EQ(std::string(module.begin() + 1080, module.begin() + 1084), "M.K.");
+    EXPECT_EQ(read_bytes(dir + "/texture.tga").size(), 65580u);
+    EXPECT_EQ(read_bytes(dir + "/strip.tga").size(), 69803u);
+    for (int clip = 0; clip < CLIP_COUNT; ++clip) {
+        EXPECT_EQ(read_bytes(dir + "/clip" + std::to_string(clip) + ".bin").size(),
+                  8000u * static_cast<unsigned>(ClipFrameCounts[clip]));
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
