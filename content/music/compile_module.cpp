@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: vesperine_music_compiler SONG_DIR OUTPUT\n"
-    "Compiles SONG_DIR/song.txt and SONG_DIR/pattern-NN.txt (00 up to the highest pattern in the order list)\n"
+    "Compiles SONG_DIR/song.txt and SONG_DIR/pattern-NN.txt (00 up to the highest pattern in the order "
+    "list)\n"
     "with the built-in instruments into a four-channel \"M.K.\" module written to OUTPUT.\n";
 
 std::string read_text(const std::string& path)
@@ -65,10 +66,10 @@ int main(int argc, char** argv)
             song.patterns.push_back(music::parse_pattern(read_text(path), path));
             for (std::size_t i = 0; i < song.patterns.back().size(); ++i) {
                 if (song.patterns.back()[i].sample > music::INSTRUMENT_COUNT) {
-                    throw music::NotationError(path + ": row " + std::to_string(i / music::CHANNELS) +
-                                               " names sample " + std::to_string(song.patterns.back()[i].sample) +
-                                               ", but only 1 to " + std::to_string(music::INSTRUMENT_COUNT) +
-                                               " hold an instrument");
+                    throw music::NotationError(
+                        path + ": row " + std::to_string(i / music::CHANNELS) + " names sample " +
+                        std::to_string(song.patterns.back()[i].sample) + ", but only 1 to " +
+                        std::to_string(music::INSTRUMENT_COUNT) + " hold an instrument");
                 }
             }
         }

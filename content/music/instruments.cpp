@@ -45,7 +45,10 @@ void add_harmonics(std::vector<double>& out, const PeriodicSine& sine, double ra
 }
 
 // The partial amplitudes of a band-limited sawtooth softened by a low-pass at fc.
-double saw_partial(int h, double hz, double fc) { return rolloff(hz, fc, 2.0) / h; }
+double saw_partial(int h, double hz, double fc)
+{
+    return rolloff(hz, fc, 2.0) / h;
+}
 
 // ---- percussion, rendered for A-3 ----
 
@@ -133,8 +136,14 @@ void render_hat(std::vector<double>& out, double rate, double tau, std::uint32_t
     }
 }
 
-void render_closed_hat(std::vector<double>& out, double rate, const Instrument&) { render_hat(out, rate, 0.022, 0x4004); }
-void render_open_hat(std::vector<double>& out, double rate, const Instrument&) { render_hat(out, rate, 0.17, 0x5005); }
+void render_closed_hat(std::vector<double>& out, double rate, const Instrument&)
+{
+    render_hat(out, rate, 0.022, 0x4004);
+}
+void render_open_hat(std::vector<double>& out, double rate, const Instrument&)
+{
+    render_hat(out, rate, 0.17, 0x5005);
+}
 
 void render_tom(std::vector<double>& out, double rate, const Instrument&)
 {
@@ -170,13 +179,17 @@ void render_cymbal_wash(std::vector<double>& out, double rate, double tau, std::
     }
 }
 
-void render_crash(std::vector<double>& out, double rate, const Instrument&) { render_cymbal_wash(out, rate, 0.85, 0x7007); }
+void render_crash(std::vector<double>& out, double rate, const Instrument&)
+{
+    render_cymbal_wash(out, rate, 0.85, 0x7007);
+}
 
 void render_ride(std::vector<double>& out, double rate, const Instrument&)
 {
     // The bell of the ride: a few inharmonic partials over a quiet hiss.
     static constexpr double Partials[5][3] = {
-        {1480.0, 0.9, 0.55}, {2310.0, 0.7, 0.40}, {3180.0, 0.55, 0.50}, {4120.0, 0.4, 0.30}, {5650.0, 0.3, 0.22},
+        {1480.0, 0.9, 0.55}, {2310.0, 0.7, 0.40}, {3180.0, 0.55, 0.50},
+        {4120.0, 0.4, 0.30}, {5650.0, 0.3, 0.22},
     };
     Noise noise(0x8008);
     Svf hiss;
@@ -271,7 +284,8 @@ void render_saw_bass(std::vector<double>& out, double rate, const Instrument& se
         // A resonant filter that closes from bright to round over the attack.
         const double sweep = fall_to_zero(t, 0.09, attack_end);
         const double fc = 260.0 + 2400.0 * sweep;
-        const double resonance = 1.0 + (0.8 + 1.2 * sweep) * std::exp(-std::pow((hz - fc) / (0.25 * fc), 2.0));
+        const double resonance =
+            1.0 + (0.8 + 1.2 * sweep) * std::exp(-std::pow((hz - fc) / (0.25 * fc), 2.0));
         const double level = 0.75 + 0.25 * fall_to_zero(t, 0.2, attack_end);
         return saw_partial(h, hz, fc) * resonance * level * (t < 0.003 ? t / 0.003 : 1.0);
     });
@@ -292,9 +306,9 @@ void render_chord_pad(std::vector<double>& out, double rate, const Instrument& s
                 static_cast<std::int64_t>((phases.next() + 1.0) * 0.5 * self.loop_length);
             const std::int64_t sweep_offset =
                 static_cast<std::int64_t>((phases.next() + 1.0) * 0.5 * self.loop_length);
-            add_harmonics(voice, sine, rate, cycles + detune * 2, offset, 5000.0, [&](int h, double hz, double) {
-                return saw_partial(h, hz, 1300.0) * (h == 1 ? 1.6 : 1.0);
-            });
+            add_harmonics(
+                voice, sine, rate, cycles + detune * 2, offset, 5000.0,
+                [&](int h, double hz, double) { return saw_partial(h, hz, 1300.0) * (h == 1 ? 1.6 : 1.0); });
             // The brightness breathes once per loop: a periodic swell of the whole voice.
             for (std::size_t n = 0; n < out.size(); ++n) {
                 const double swell = 0.8 + 0.2 * sine.at(static_cast<std::int64_t>(n) + sweep_offset);
@@ -340,8 +354,8 @@ void render_strings(std::vector<double>& out, double rate, const Instrument& sel
 }
 
 // A choir on one vowel: voices with their own slight vibrato, partials shaped by three formants.
-void render_choir(std::vector<double>& out, double rate, const Instrument& self, const double (&formants)[3][3],
-                  std::uint32_t seed)
+void render_choir(std::vector<double>& out, double rate, const Instrument& self,
+                  const double (&formants)[3][3], std::uint32_t seed)
 {
     const int loop = self.loop_length;
     const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, loop);
@@ -364,7 +378,8 @@ void render_choir(std::vector<double>& out, double rate, const Instrument& self,
             for (std::size_t n = 0; n < out.size(); ++n) {
                 const std::int64_t point = static_cast<std::int64_t>(n);
                 const double base = TWO_PI * static_cast<double>((voice_cycles * h * point) % loop) / loop;
-                const double vib = TWO_PI * static_cast<double>((wobble * point) % loop) / loop + wobble_phase;
+                const double vib =
+                    TWO_PI * static_cast<double>((wobble * point) % loop) / loop + wobble_phase;
                 out[n] += amplitude * std::sin(base + h * (voice_phase + depth * std::sin(vib)));
             }
         }
@@ -377,13 +392,15 @@ void render_choir(std::vector<double>& out, double rate, const Instrument& self,
 
 void render_choir_ah(std::vector<double>& out, double rate, const Instrument& self)
 {
-    static constexpr double Formants[3][3] = {{730.0, 1.0, 110.0}, {1150.0, 0.5, 120.0}, {2700.0, 0.25, 200.0}};
+    static constexpr double Formants[3][3] = {
+        {730.0, 1.0, 110.0}, {1150.0, 0.5, 120.0}, {2700.0, 0.25, 200.0}};
     render_choir(out, rate, self, Formants, 0x1111);
 }
 
 void render_choir_oo(std::vector<double>& out, double rate, const Instrument& self)
 {
-    static constexpr double Formants[3][3] = {{320.0, 1.0, 90.0}, {800.0, 0.35, 110.0}, {2400.0, 0.08, 200.0}};
+    static constexpr double Formants[3][3] = {
+        {320.0, 1.0, 90.0}, {800.0, 0.35, 110.0}, {2400.0, 0.08, 200.0}};
     render_choir(out, rate, self, Formants, 0x2222);
 }
 
@@ -393,8 +410,8 @@ void render_lead(std::vector<double>& out, double rate, const Instrument& self)
     const std::int64_t cycles = loop_cycles(midi_hz(self.pitch), rate, self.loop_length);
     const double attack_end = self.loop_start / rate;
     for (std::int64_t detune = -1; detune <= 1; detune += 2) {
-        add_harmonics(out, sine, rate, cycles + detune * 2, detune > 0 ? 0 : self.loop_length / 3, rate * 0.45,
-                      [&](int h, double hz, double t) {
+        add_harmonics(out, sine, rate, cycles + detune * 2, detune > 0 ? 0 : self.loop_length / 3,
+                      rate * 0.45, [&](int h, double hz, double t) {
                           // Half saw, half square, a touch brighter while the note speaks.
                           const double square = h % 2 == 1 ? 1.0 : 0.0;
                           const double fc = 2600.0 + 2500.0 * fall_to_zero(t, 0.02, attack_end);
@@ -518,7 +535,10 @@ void render_stab(std::vector<double>& out, double rate, const Instrument& self)
 
 constexpr double RATE_A3 = PERIOD_CLOCK_HZ / NotePeriods[NOTE_A3];
 constexpr double RATE_C3 = PERIOD_CLOCK_HZ / NotePeriods[NOTE_C3];
-constexpr int points(double seconds, double rate) { return static_cast<int>(seconds * rate / 2.0) * 2; }
+constexpr int points(double seconds, double rate)
+{
+    return static_cast<int>(seconds * rate / 2.0) * 2;
+}
 
 constexpr int NO_LOOP = 2;
 constexpr double UNPITCHED = 0.0;
@@ -530,7 +550,8 @@ constexpr int RISER_POINTS = points(32.0 * ROW_SECONDS, RATE_C3);
 constexpr int BASS_LOOP = 4054;
 constexpr int ARP_LOOP = 2028;
 
-// Every instrument but the crash; the crash takes the bytes that remain, so the total is exact by construction.
+// Every instrument but the crash; the crash takes the bytes that remain, so the total is exact by
+// construction.
 constexpr Instrument Table[INSTRUMENT_COUNT] = {
     {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 64, render_kick},
     {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 48, render_snare},
@@ -601,7 +622,10 @@ static_assert(layouts_valid(), "even lengths and loops, two points after each lo
 
 }  // namespace
 
-const std::array<Instrument, INSTRUMENT_COUNT>& instruments() { return Instruments; }
+const std::array<Instrument, INSTRUMENT_COUNT>& instruments()
+{
+    return Instruments;
+}
 
 std::vector<std::int8_t> render_instrument(const Instrument& instrument)
 {

@@ -29,8 +29,8 @@ constexpr int INSTRUMENT_COUNT = 27;
 const std::array<Instrument, INSTRUMENT_COUNT>& instruments();
 
 // Renders one instrument into signed 8-bit data: DC-free, peak-normalised, its first two points 0 (a voice
-// that stops rests on its first point), and for a looped sample two points past the loop that repeat the loop's
-// first two, so that the loop is seamless whether a player wraps before or after the loop's end point.
+// that stops rests on its first point), and for a looped sample two points past the loop that repeat the
+// loop's first two, so that the loop is seamless whether a player wraps before or after the loop's end point.
 std::vector<std::int8_t> render_instrument(const Instrument& instrument);
 
 // All 31 slots: the instruments, then empty slots. Any thread.

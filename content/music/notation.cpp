@@ -7,10 +7,11 @@ namespace music {
 
 namespace {
 
-constexpr std::string_view NoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+constexpr std::string_view NoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                            "F#", "G-", "G#", "A-", "A#", "B-"};
 
-// The text of one line without its comment and trailing blanks. A comment is a '#' at the start of the line or
-// after a blank, so the '#' of a sharp note never starts one.
+// The text of one line without its comment and trailing blanks. A comment is a '#' at the start of the line
+// or after a blank, so the '#' of a sharp note never starts one.
 std::string_view strip_comment(std::string_view line)
 {
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -192,8 +193,8 @@ Pattern parse_pattern(std::string_view text, const std::string& source)
         }
         const std::string_view number = trim(parts[0]);
         if (number.size() != 2 || parse_decimal(number) != row) {
-            reader.fail("expected row " + std::string(row < 10 ? "0" : "") + std::to_string(row) + ", found \"" +
-                        std::string(number) + "\"");
+            reader.fail("expected row " + std::string(row < 10 ? "0" : "") + std::to_string(row) +
+                        ", found \"" + std::string(number) + "\"");
         }
         for (int channel = 0; channel < CHANNELS; ++channel) {
             pattern[static_cast<std::size_t>(row * CHANNELS + channel)] =
@@ -235,7 +236,8 @@ OrderList parse_song(std::string_view text, const std::string& source)
             }
             have_restart = true;
         } else {
-            reader.fail("expected one \"orders\" line and one \"restart\" line, found \"" + std::string(line) + "\"");
+            reader.fail("expected one \"orders\" line and one \"restart\" line, found \"" +
+                        std::string(line) + "\"");
         }
     }
     if (!have_orders || !have_restart) {

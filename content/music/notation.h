@@ -2,9 +2,9 @@
 //
 // A pattern file holds 64 row lines, numbered 00 to 63 in order, each with four cells separated by '|':
 //     17 | A-3 01 ... | D-2 12 000 | --- .. C20 | F#3 19 E93
-// A cell is a note (C-1 to B-3, '#' for sharps, "---" for none), a sample number in decimal ("..": none) and an
-// effect in hexadecimal, command and parameter ("...": none). '#' followed by a space or at the end of a line
-// starts a comment; blank lines are skipped.
+// A cell is a note (C-1 to B-3, '#' for sharps, "---" for none), a sample number in decimal ("..": none) and
+// an effect in hexadecimal, command and parameter ("...": none). '#' followed by a space or at the end of a
+// line starts a comment; blank lines are skipped.
 //
 // The song file names the played order list and the restart position:
 //     orders 12 13 6 7

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* Usage =
     "usage: vesperine_music_report MODULE WAV REPORT\n"
     "Plays MODULE as the show does (41 ticks per second, master volume 64) from its first order through its\n"
-    "last, writes the sound to WAV (44100 Hz, 16-bit mono) and the peak, clipping, DC offset and loudness of\n"
+    "last, writes the sound to WAV (44100 Hz, 16-bit mono) and the peak, clipping, DC offset and loudness "
+    "of\n"
     "every order to REPORT.\n";
 
 // The show ends when the song reaches this position (order 18, row 41).
@@ -42,8 +43,8 @@ bool write_wav(const std::string& path, const std::vector<std::int16_t>& pcm)
     put_u32(out, 36 + data_bytes);
     out.write("WAVEfmt ", 8);
     put_u32(out, 16);
-    put_u16(out, 1);           // PCM
-    put_u16(out, 1);           // mono
+    put_u16(out, 1);  // PCM
+    put_u16(out, 1);  // mono
     put_u32(out, 44100);
     put_u32(out, 44100 * 2);
     put_u16(out, 2);
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> module((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     if (!in.eof() && !in) {
         std::fprintf(stderr, "vesperine_music_report: cannot read %s\n", argv[1]);
         return 1;
@@ -89,10 +91,12 @@ int main(int argc, char** argv)
         for (const music::OrderLevels& order : song.orders) {
             std::fprintf(report, "%5d  %7.2f  %19.1f  %5d  %8.4f%%  %6.1f\n", order.order,
                          static_cast<double>(order.samples) / 44100.0, order.rms_dbfs, order.peak,
-                         100.0 * static_cast<double>(order.clipped) / static_cast<double>(order.samples), order.dc);
+                         100.0 * static_cast<double>(order.clipped) / static_cast<double>(order.samples),
+                         order.dc);
         }
         std::fprintf(report, "\nwhole song: %.2f s, peak %d, clipped %.4f%% of samples, DC %.2f\n",
-                     static_cast<double>(song.pcm.size()) / 44100.0, song.peak, 100.0 * song.clipped_share, song.dc);
+                     static_cast<double>(song.pcm.size()) / 44100.0, song.peak, 100.0 * song.clipped_share,
+                     song.dc);
         std::fprintf(report, "show: position 0 to %d in %.2f s\n", SHOW_END_POSITION, song.seconds_to_end);
         std::fclose(report);
     } catch (const std::exception& error) {

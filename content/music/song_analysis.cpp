@@ -11,14 +11,14 @@ namespace music {
 
 namespace {
 
-// The audio callback starts a tick every 44100 / 41 = 1075 samples from sample 0, so tick k's chunk is samples
-// k x 1075 onwards: recording the position after each tick places every sample in its order.
+// The audio callback starts a tick every 44100 / 41 = 1075 samples from sample 0, so tick k's chunk is
+// samples k x 1075 onwards: recording the position after each tick places every sample in its order.
 constexpr std::int32_t TICK_RATE = 41;
 constexpr std::int64_t SAMPLES_PER_TICK = TICK_CLOCK_SAMPLES / TICK_RATE;
 
 struct TickLog {
-    std::vector<std::int32_t> orders;      // play order after each tick
-    std::vector<std::int32_t> positions;   // order x 100 + row after each tick
+    std::vector<std::int32_t> orders;     // play order after each tick
+    std::vector<std::int32_t> positions;  // order x 100 + row after each tick
 };
 TickLog tick_log;
 
@@ -103,7 +103,8 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
             current.order = tick_log.orders[k];
         }
         for (std::int64_t j = 0; j < SAMPLES_PER_TICK; ++j) {
-            const int value = result.pcm[static_cast<std::size_t>(static_cast<std::int64_t>(k) * SAMPLES_PER_TICK + j)];
+            const int value =
+                result.pcm[static_cast<std::size_t>(static_cast<std::int64_t>(k) * SAMPLES_PER_TICK + j)];
             const int magnitude = value < 0 ? -value : value;
             current.peak = magnitude > current.peak ? magnitude : current.peak;
             current.clipped += (value == 32767 || value == -32768) ? 1 : 0;

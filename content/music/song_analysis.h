@@ -7,24 +7,25 @@
 
 namespace music {
 
-// The levels of one order entry as played: samples in signed 16-bit units, loudness as RMS in dB below full scale.
+// The levels of one order entry as played: samples in signed 16-bit units, loudness as RMS in dB below full
+// scale.
 struct OrderLevels {
     int order = 0;
     std::int64_t samples = 0;
     double rms_dbfs = 0.0;
     int peak = 0;
-    std::int64_t clipped = 0;   // samples at -32768 or 32767
-    double dc = 0.0;            // mean sample value
+    std::int64_t clipped = 0;  // samples at -32768 or 32767
+    double dc = 0.0;           // mean sample value
 };
 
 struct SongAnalysis {
-    std::vector<std::int16_t> pcm;        // the song from its first tick to the end of its last order, 44100 Hz
-    std::vector<OrderLevels> orders;      // one entry per order played, in play order
-    std::int64_t samples_to_end = -1;     // from the first tick to the first tick whose position is end_position
+    std::vector<std::int16_t> pcm;     // the song from its first tick to the end of its last order, 44100 Hz
+    std::vector<OrderLevels> orders;   // one entry per order played, in play order
+    std::int64_t samples_to_end = -1;  // from the first tick to the first tick whose position is end_position
     double seconds_to_end = 0.0;
     int peak = 0;
     std::int64_t clipped = 0;
-    double clipped_share = 0.0;           // clipped / all samples
+    double clipped_share = 0.0;  // clipped / all samples
     double dc = 0.0;
 };
 

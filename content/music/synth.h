@@ -1,6 +1,6 @@
-// Building blocks of the instrument recipes: pitches and rates, noise, filters, envelopes and periodic partials.
-// Everything is plain double arithmetic without any state shared between recipes, so a recipe gives the same
-// samples on every run.
+// Building blocks of the instrument recipes: pitches and rates, noise, filters, envelopes and periodic
+// partials. Everything is plain double arithmetic without any state shared between recipes, so a recipe gives
+// the same samples on every run.
 #pragma once
 
 #include <cmath>
@@ -20,10 +20,16 @@ constexpr int NOTE_C3 = 24;
 constexpr int NOTE_A3 = 33;
 
 // Sample points per second at which a sample plays on the given module note (period clock / period).
-inline double note_rate(int note) { return PERIOD_CLOCK_HZ / NotePeriods[static_cast<std::size_t>(note)]; }
+inline double note_rate(int note)
+{
+    return PERIOD_CLOCK_HZ / NotePeriods[static_cast<std::size_t>(note)];
+}
 
 // Frequency in Hz of a MIDI note number (69 = A4 = 440 Hz, equal temperament).
-inline double midi_hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+inline double midi_hz(double midi)
+{
+    return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
 
 // White noise in [-1, 1) from a 32-bit xorshift generator with its own seed.
 class Noise {
@@ -76,7 +82,10 @@ private:
 };
 
 // Exponential decay with time constant tau seconds, 1 at t = 0.
-inline double decay(double t, double tau) { return std::exp(-t / tau); }
+inline double decay(double t, double tau)
+{
+    return std::exp(-t / tau);
+}
 
 // An exponential fall from 1 at t = 0 to exactly 0 at t = end, so that what it shapes is constant after end.
 inline double fall_to_zero(double t, double tau, double end)
@@ -89,10 +98,16 @@ inline double fall_to_zero(double t, double tau, double end)
 }
 
 // A smooth rise from 0 at t = 0 to exactly 1 at t = end (half a cosine).
-inline double rise(double t, double end) { return t >= end ? 1.0 : 0.5 - 0.5 * std::cos(PI * t / end); }
+inline double rise(double t, double end)
+{
+    return t >= end ? 1.0 : 0.5 - 0.5 * std::cos(PI * t / end);
+}
 
 // Gain of a gentle low-pass of the given order at frequency f for cutoff fc, used to shape partials.
-inline double rolloff(double f, double fc, double order) { return 1.0 / std::sqrt(1.0 + std::pow(f / fc, 2.0 * order)); }
+inline double rolloff(double f, double fc, double order)
+{
+    return 1.0 / std::sqrt(1.0 + std::pow(f / fc, 2.0 * order));
+}
 
 // One period of a sine, so that a partial with a whole number of cycles in a loop of `period` points repeats
 // bit for bit: the partial's value at point n is at(cycles * n + offset). This is what makes loops seamless.

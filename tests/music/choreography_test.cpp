@@ -17,7 +17,8 @@ TEST(Choreography, EverySceneBeginsOnAStruckNote)
         const std::size_t pattern = file[952 + static_cast<std::size_t>(order)];
         bool struck = false;
         for (int channel = 0; channel < 4; ++channel) {
-            const std::uint8_t* cell = &file[1084 + pattern * 1024 + static_cast<std::size_t>(row * 4 + channel) * 4];
+            const std::uint8_t* cell =
+                &file[1084 + pattern * 1024 + static_cast<std::size_t>(row * 4 + channel) * 4];
             struck = struck || ((cell[0] & 0x0F) << 8 | cell[1]) != 0;
         }
         EXPECT_TRUE(struck) << "scene at position " << scene.position << " begins on a row without a note";

@@ -56,8 +56,8 @@ TEST(Instruments, PitchedSamplesSoundTheirPitchOnTheirReferenceNote)
         if (instrument.pitch == 0.0) {
             continue;
         }
-        const double rate = music::PERIOD_CLOCK_HZ /
-                            music::NotePeriods[static_cast<std::size_t>(instrument.reference_note)];
+        const double rate =
+            music::PERIOD_CLOCK_HZ / music::NotePeriods[static_cast<std::size_t>(instrument.reference_note)];
         const double expected = 440.0 * std::pow(2.0, (instrument.pitch - 69.0) / 12.0) / rate;
         // The steady part: the loop as it repeats (long enough to resolve a bass note), or the middle of a
         // one-shot sample once its attack has passed.

@@ -10,7 +10,8 @@ inline const std::vector<std::uint8_t>& built_module()
 {
     static const std::vector<std::uint8_t> file = [] {
         std::ifstream in(VESPERINE_MODULE_PATH, std::ios::binary);
-        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     }();
     return file;
 }

@@ -28,7 +28,8 @@ SampleHeader header(const std::vector<std::uint8_t>& file, int slot)
 {
     const std::size_t at = 20 + 30 * static_cast<std::size_t>(slot);
     SampleHeader h;
-    h.name.assign(reinterpret_cast<const char*>(&file[at]), strnlen(reinterpret_cast<const char*>(&file[at]), 22));
+    h.name.assign(reinterpret_cast<const char*>(&file[at]),
+                  strnlen(reinterpret_cast<const char*>(&file[at]), 22));
     h.length = 2 * word_at(file, at + 22);
     h.finetune = file[at + 24];
     h.volume = file[at + 25];
@@ -39,7 +40,8 @@ SampleHeader header(const std::vector<std::uint8_t>& file, int slot)
 
 const std::uint8_t* cell(const std::vector<std::uint8_t>& file, int pattern, int row, int channel)
 {
-    return &file[1084 + static_cast<std::size_t>(pattern) * 1024 + static_cast<std::size_t>(row * 4 + channel) * 4];
+    return &file[1084 + static_cast<std::size_t>(pattern) * 1024 +
+                 static_cast<std::size_t>(row * 4 + channel) * 4];
 }
 
 TEST(Module, HeaderAndSizesAreThoseTheShowEmbeds)
@@ -91,7 +93,8 @@ TEST(Module, SamplesStartSilentAndLoopSeamlessly)
         EXPECT_EQ(file[at], 0) << h.name;
         EXPECT_EQ(file[at + 1], 0) << h.name;
         if (h.loop_length > 2) {
-            // Whether a player wraps before or after the loop's end point, the next points are the loop's first.
+            // Whether a player wraps before or after the loop's end point, the next points are the loop's
+            // first.
             ASSERT_LE(h.loop_start + h.loop_length + 2, h.length) << h.name;
             const std::size_t loop = at + h.loop_start;
             EXPECT_EQ(file[loop], file[loop + h.loop_length]) << h.name;
@@ -115,7 +118,8 @@ TEST(Module, PlayedPatternsRunThroughEveryRowAtSaneVolumes)
                 EXPECT_FALSE(command == 0xE && (c[3] >> 4) == 6)
                     << "pattern loop in pattern " << pattern << " row " << row;
                 // Volumes above 64 would play louder than any sample's own level: nowhere in this song.
-                EXPECT_FALSE(command == 0xC && c[3] > 64) << "loud Cxx in pattern " << pattern << " row " << row;
+                EXPECT_FALSE(command == 0xC && c[3] > 64)
+                    << "loud Cxx in pattern " << pattern << " row " << row;
                 const int sample = (c[0] & 0xF0) | (c[2] >> 4);
                 EXPECT_LE(sample, 27) << "empty sample slot in pattern " << pattern << " row " << row;
             }
@@ -141,7 +145,8 @@ TEST(Module, ShowLengthAtTheShowsTickRate)
             }
             int delay = 0;
             for (int channel = 0; channel < 4; ++channel) {
-                const std::uint8_t* c = cell(file, PlayedOrders[static_cast<std::size_t>(order)], row, channel);
+                const std::uint8_t* c =
+                    cell(file, PlayedOrders[static_cast<std::size_t>(order)], row, channel);
                 const int command = c[2] & 0x0F;
                 if (command == 0xF && c[3] < 32) {
                     ASSERT_NE(c[3], 0) << "F00 halts the song";

@@ -1,20 +1,22 @@
 // The song's notation: cells, rows, comments and the mistakes it reports with their line.
+#include "content/music/notation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "content/music/module_format.h"
-#include "content/music/notation.h"
 
 namespace {
 
 using music::Cell;
-using music::NotationError;
 using music::NO_NOTE;
+using music::NotationError;
 
 const char* const EmptyCells = "--- .. ... | --- .. ... | --- .. ... | --- .. ...";
 
-// A pattern of 64 empty rows with the given lines in place of some rows (row number -> text after the number).
+// A pattern of 64 empty rows with the given lines in place of some rows (row number -> text after the
+// number).
 std::string pattern_text(const std::vector<std::pair<int, std::string>>& rows)
 {
     std::string text = "# a comment line\n\n";
@@ -81,10 +83,13 @@ TEST(Notation, MistakesAreReportedWithTheirLine)
         const char* expected;
     } cases[] = {
         {{{3, "C-4 01 ... | --- .. ... | --- .. ... | --- .. ..."}}, "p.txt:6: \"C-4\" is not a note"},
-        {{{0, "C-2 32 ... | --- .. ... | --- .. ... | --- .. ..."}}, "p.txt:3: \"32\" is not a sample number"},
-        {{{0, "C-2 00 ... | --- .. ... | --- .. ... | --- .. ..."}}, "p.txt:3: \"00\" is not a sample number"},
+        {{{0, "C-2 32 ... | --- .. ... | --- .. ... | --- .. ..."}},
+         "p.txt:3: \"32\" is not a sample number"},
+        {{{0, "C-2 00 ... | --- .. ... | --- .. ... | --- .. ..."}},
+         "p.txt:3: \"00\" is not a sample number"},
         {{{1, "C-2 01 G00 | --- .. ... | --- .. ... | --- .. ..."}}, "p.txt:4: \"G00\" is not an effect"},
-        {{{2, "C-2 01 | --- .. ... | --- .. ... | --- .. ..."}}, "p.txt:5: a cell is a note, a sample and an effect"},
+        {{{2, "C-2 01 | --- .. ... | --- .. ... | --- .. ..."}},
+         "p.txt:5: a cell is a note, a sample and an effect"},
         {{{2, "--- .. ... | --- .. ... | --- .. ..."}}, "p.txt:5: a row is its number and four cells"},
     };
     for (const auto& c : cases) {
@@ -110,8 +115,12 @@ TEST(Notation, SongFileGivesOrdersAndRestart)
     const music::OrderList song = music::parse_song("# orders\norders 12 13 6\nrestart 2\n", "s.txt");
     EXPECT_EQ(song.orders, (std::vector<int>{12, 13, 6}));
     EXPECT_EQ(song.restart, 2);
-    const char* const bad[] = {"orders 1 2\n", "restart 0\n", "orders 1 128\nrestart 0\n",
-                               "orders 1\nrestart 127\n", "orders 1\nrestart 0\ntempo 5\n", "orders\nrestart 0\n"};
+    const char* const bad[] = {"orders 1 2\n",
+                               "restart 0\n",
+                               "orders 1 128\nrestart 0\n",
+                               "orders 1\nrestart 127\n",
+                               "orders 1\nrestart 0\ntempo 5\n",
+                               "orders\nrestart 0\n"};
     for (const char* text : bad) {
         EXPECT_THROW(music::parse_song(text, "s.txt"), NotationError) << text;
     }

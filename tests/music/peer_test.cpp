@@ -1,6 +1,5 @@
 // A peer's module loader reads the file as a four-channel module of 19 orders.
 #include <gtest/gtest.h>
-
 #include <xmp.h>
 
 #include "tests/music/module_file.h"
