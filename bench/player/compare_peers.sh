@@ -34,6 +34,7 @@ for peer in xmp openmpt123; do
     command -v "$peer" >/dev/null || { echo "compare_peers: $peer is missing; run scripts/setup.sh" >&2; exit 1; }
 done
 
+TIMEFORMAT='%3R %3U %3S'  # bash's time: wall, user and system seconds, to the millisecond
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # openmpt123 writes its output beside the module it renders: give it a copy of its own.
@@ -44,10 +45,10 @@ cp "$module" "$work/song.mod"
 measure() {
     local walls=() cpus=()
     for _ in $(seq "$runs"); do
-        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+        { time "$@" >/dev/null 2>&1; } 2>"$work/time"
         read -r wall user sys <"$work/time"
         walls+=("$wall")
-        cpus+=("$(echo "$user + $sys" | bc -l)")
+        cpus+=("$(printf '%.3f' "$(echo "$user + $sys" | bc -l)")")
     done
     echo "$(median "${walls[@]}") $(median "${cpus[@]}")"
 }
