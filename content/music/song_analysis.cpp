@@ -1,33 +1,58 @@
-// Offline playback of a module through the show's player and mixer, with its levels per order.
+// The song as the module renderer plays it (the show's player and mixer), with its levels per order.
 #include "content/music/song_analysis.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
-#include "player/replay.h"
-#include "sound/device.h"
+#include "tools/modrender/render.h"
 
 namespace music {
 
 namespace {
 
-// The audio callback starts a tick every 44100 / 41 = 1075 samples from sample 0, so tick k's chunk is
-// samples k x 1075 onwards: recording the position after each tick places every sample in its order.
-constexpr std::int32_t TICK_RATE = 41;
-constexpr std::int64_t SAMPLES_PER_TICK = TICK_CLOCK_SAMPLES / TICK_RATE;
+// The renderer starts a tick every 44100 / 41 = 1075 samples from sample 0, so tick k's chunk is samples
+// k x 1075 onwards: the position it logs after each tick places every sample in its order.
+constexpr std::int64_t SAMPLES_PER_TICK = 44100 / RENDER_TICK_RATE;
+
+class PcmSink : public SampleSink {
+public:
+    explicit PcmSink(std::vector<std::int16_t>& pcm) : pcm_(pcm) {}
+    bool write(const std::int16_t* samples, std::size_t count) override
+    {
+        pcm_.insert(pcm_.end(), samples, samples + count);
+        return true;
+    }
+
+private:
+    std::vector<std::int16_t>& pcm_;
+};
 
 struct TickLog {
     std::vector<std::int32_t> orders;     // play order after each tick
     std::vector<std::int32_t> positions;  // order x 100 + row after each tick
 };
-TickLog tick_log;
 
-void logged_tick()
+// Reads the renderer's "tick,order,row,speed" lines.
+TickLog read_positions(const char* text, std::size_t size)
 {
-    pt_tick();
-    const ReplayStatus status = pt_status();
-    tick_log.orders.push_back(status.play_order);
-    tick_log.positions.push_back(status.play_order * 100 + status.play_row);
+    TickLog log;
+    const std::string lines(text, size);
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        long tick = 0, order = 0, row = 0, speed = 0;
+        if (std::sscanf(lines.c_str() + at, "%ld,%ld,%ld,%ld", &tick, &order, &row, &speed) != 4 ||
+            tick != static_cast<long>(log.orders.size())) {
+            throw std::runtime_error("the renderer's position log is not one line per tick");
+        }
+        log.orders.push_back(static_cast<std::int32_t>(order));
+        log.positions.push_back(static_cast<std::int32_t>(order * 100 + row));
+        const std::size_t next = lines.find('\n', at);
+        at = next == std::string::npos ? lines.size() : next + 1;
+    }
+    return log;
 }
 
 }  // namespace
@@ -41,43 +66,36 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
     std::vector<std::uint8_t> image(module.begin(), module.end());
     image.resize(module.size() + 64, 0);
 
-    tick_log = TickLog{};
-    reset_audio_device();
-    audio_start_virtual();
-    set_tick_function(logged_tick);
-    if (pt_load(image.data(), module.size()) != 1) {
+    SongAnalysis result;
+    PcmSink sink(result.pcm);
+    char* log_text = nullptr;
+    std::size_t log_size = 0;
+    std::FILE* log_file = open_memstream(&log_text, &log_size);
+    if (log_file == nullptr) {
+        throw std::runtime_error("no memory for the position log");
+    }
+    RenderSettings settings;
+    settings.positions = log_file;
+    // Played until the song first comes back to its start.
+    const RenderResult rendered = render_module(image.data(), module.size(), settings, sink);
+    std::fclose(log_file);
+    const TickLog tick_log = read_positions(log_text, log_size);
+    std::free(log_text);
+    if (rendered.end == RenderEnd::refused) {
         throw std::runtime_error("the player refused the module");
     }
-    playback_start(TICK_RATE);
-
-    SongAnalysis result;
-    std::vector<std::int16_t> buffer(DEVICE_BUFFER_SAMPLES);
-    // Play until the song has gone past its last order entry (it then restarts), with a generous bound.
-    const std::size_t tick_bound = static_cast<std::size_t>(TICK_RATE) * 60 * 30;
-    for (;;) {
-        audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), DEVICE_BUFFER_BYTES);
-        result.pcm.insert(result.pcm.end(), buffer.begin(), buffer.end());
-        const auto& orders = tick_log.orders;
-        if (orders.size() > 1 && orders.back() < orders[orders.size() - 2] && orders.back() != -1) {
-            break;
-        }
-        if (orders.size() > tick_bound) {
-            throw std::runtime_error("the song does not come to the end of its order list");
-        }
+    if (rendered.end != RenderEnd::loop) {
+        throw std::runtime_error("the song does not come back to its start");
     }
-    // Keep the samples of the ticks before the one that went back to the restart position.
-    std::size_t ticks = 1;
-    while (ticks < tick_log.orders.size() && tick_log.orders[ticks] >= tick_log.orders[ticks - 1]) {
-        ++ticks;
+    const std::size_t ticks = tick_log.orders.size();
+    if (static_cast<std::int64_t>(result.pcm.size()) != static_cast<std::int64_t>(ticks) * SAMPLES_PER_TICK) {
+        throw std::runtime_error("the rendered samples do not cover whole ticks");
     }
-    result.pcm.resize(static_cast<std::size_t>(static_cast<std::int64_t>(ticks) * SAMPLES_PER_TICK));
-    set_tick_function(nullptr);
-    reset_audio_device();
 
     for (std::size_t k = 0; k < ticks; ++k) {
         if (tick_log.positions[k] >= end_position) {
             result.samples_to_end = static_cast<std::int64_t>(k) * SAMPLES_PER_TICK;
-            result.seconds_to_end = static_cast<double>(result.samples_to_end) / DEVICE_RATE;
+            result.seconds_to_end = static_cast<double>(result.samples_to_end) / 44100.0;
             break;
         }
     }

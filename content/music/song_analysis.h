@@ -29,10 +29,10 @@ struct SongAnalysis {
     double dc = 0.0;
 };
 
-// Loads a copy of the module into the player (a virtual sound device, master volume 64, 41 ticks per second),
-// plays it from position 0 through its last order and returns the output and its levels. end_position is the
-// song position whose start marks the show's end. Uses the player's and the sound output's global state: main
-// thread, while nothing else plays.
+// Plays a copy of the module with the module renderer (the show's player and mixer on a virtual sound device,
+// master volume 64, 41 ticks per second) from position 0 until it comes back to its start, and returns the
+// output and its levels. end_position is the song position whose start marks the show's end. Uses the
+// player's and the sound output's global state: main thread, while nothing else plays.
 SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position);
 
 }  // namespace music
