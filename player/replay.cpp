@@ -189,6 +189,11 @@ void pt_tick()
 {
     const ModuleTables& module = module_tables();
     PlayerState& player = state.player;
+    // No module taken (or the last one refused): there is nothing to play, and the tables may hold a refused
+    // header's order entries.
+    if (module.num_channels == 0) {
+        return;
+    }
     if (player.speed != 0) {
         ++player.tick;
         if (player.tick >= player.speed) {

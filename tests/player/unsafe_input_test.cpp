@@ -69,6 +69,14 @@ TEST(UnsafeInput, OrderEntriesAbove127AreRefusedWhereverTheyStand)
         EXPECT_EQ(inspect_module(file.data(), file.size()).fault, ModuleFault::bad_order);
         EXPECT_EQ(pt_load(file.data(), file.size()), 0) << index << " " << entry;
         EXPECT_TRUE(driver.calls().empty());
+        // Even a tick after the loader alone refused the image, over a player that was playing, reads nothing.
+        ModuleImageBuffer good(two_patterns().build());
+        ASSERT_EQ(pt_load(good.data(), good.size), 1);
+        pt_tick();
+        EXPECT_EQ(pt_takemod(file.data(), file.size()), 0);
+        driver.clear();
+        for (int t = 0; t < 64 * 6; ++t) pt_tick();
+        EXPECT_TRUE(driver.calls().empty());
     }
 }
 
