@@ -53,7 +53,7 @@ void load(std::int32_t voices, bool looped)
     }
 }
 
-void BM_MixChunk(benchmark::State& state)
+void BM_mix_chunk(benchmark::State& state)
 {
     const auto voices = static_cast<std::int32_t>(state.range(0));
     const bool looped = state.range(1) != 0;
@@ -69,7 +69,7 @@ void BM_MixChunk(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(looped ? "looped" : "one-shot");
 }
-BENCHMARK(BM_MixChunk)->ArgNames({"voices", "looped"})->ArgsProduct({{4, 32}, {1, 0}});
+BENCHMARK(BM_mix_chunk)->ArgNames({"voices", "looped"})->ArgsProduct({{4, 32}, {1, 0}});
 
 // A tick as busy as a player's: every channel gets a volume and a period (a vibrato), and every sixth tick,
 // the first of a row at speed 6, each channel starts a note.
@@ -97,7 +97,7 @@ void busy_tick()
     }
 }
 
-void BM_AudioCallback(benchmark::State& state)
+void BM_audio_callback(benchmark::State& state)
 {
     load(4, true);
     set_tick_function(busy_tick);
@@ -113,7 +113,7 @@ void BM_AudioCallback(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     reset_audio_device();
 }
-BENCHMARK(BM_AudioCallback)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_audio_callback)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

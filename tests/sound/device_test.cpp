@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,9 +72,9 @@ std::vector<Stretch> stretches(const std::array<std::int16_t, DEVICE_BUFFER_SAMP
     return found;
 }
 
-void PrintTo(const Stretch& s, std::ostream* os)
+std::ostream& operator<<(std::ostream& os, const Stretch& s)
 {
-    *os << "{" << s.start << ", " << s.length << ", " << s.tick << "}";
+    return os << "{" << s.start << ", " << s.length << ", " << s.tick << "}";
 }
 
 class DeviceTest : public ::testing::Test {
