@@ -20,17 +20,19 @@ struct Instrument {
     int loop_start;
     int loop_length;
     int volume;
+    // Fills out (length points, all 0 on entry) with the sound at rate points per second.
     void (*render)(std::vector<double>& out, double rate, const Instrument& self);
 };
 
 constexpr int INSTRUMENT_COUNT = 27;
 
-// The instruments in slot order: Instruments()[i] fills sample slot i + 1.
+// The instruments in slot order: instruments()[i] fills sample slot i + 1. Any thread.
 const std::array<Instrument, INSTRUMENT_COUNT>& instruments();
 
 // Renders one instrument into signed 8-bit data: DC-free, peak-normalised, its first two points 0 (a voice
 // that stops rests on its first point), and for a looped sample two points past the loop that repeat the
 // loop's first two, so that the loop is seamless whether a player wraps before or after the loop's end point.
+// Throws std::logic_error when a recipe renders silence or a loop that does not repeat exactly. Any thread.
 std::vector<std::int8_t> render_instrument(const Instrument& instrument);
 
 // All 31 slots: the instruments, then empty slots. Any thread.

@@ -15,7 +15,6 @@ constexpr double PI = 3.14159265358979323846;
 constexpr double TWO_PI = 2.0 * PI;
 
 // Note indexes of the module notes (C-1 = 0 .. B-3 = 35) that the recipes are tuned to.
-constexpr int NOTE_C2 = 12;
 constexpr int NOTE_C3 = 24;
 constexpr int NOTE_A3 = 33;
 
