@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <type_traits>
@@ -31,11 +32,16 @@ enum class Output { CLOSED, DEVICE, SILENT, VIRTUAL };
 struct DeviceState {
     Output output = Output::CLOSED;
     TickFunction tick = nullptr;
-    std::int32_t tick_rate = 0;
     std::int32_t tick_carry = 0;  // 0 before the first callback, then 1 .. samples per tick
 };
 
 DeviceState state;
+
+// The tick rate, 0 until playback_start. It is also the hand-over to the audio thread: playback_start stores
+// it (release) after everything the callback reads has been set up on the main thread (voices, samples, the
+// loaded module), and the callback loads it (acquire) before it reads any of that, so the callback sees it all
+// whatever the platform layer does, or fails to do, when it unpauses the device.
+std::atomic<std::int32_t> tick_rate_published{0};
 
 // The voice driver without a device: installed, reset at the device rate, at the start master volume.
 void start_voices(std::int32_t rate)
@@ -101,7 +107,7 @@ void set_tick_function(TickFunction tick)
 
 void playback_start(std::int32_t rate)
 {
-    state.tick_rate = rate;
+    tick_rate_published.store(rate, std::memory_order_release);
     switch (state.output) {
         case Output::DEVICE:
             SDL_PauseAudio(0);
@@ -119,11 +125,12 @@ void audio_callback(void* /*userdata*/, std::uint8_t* stream, int len)
 {
     std::int16_t* const out = reinterpret_cast<std::int16_t*>(stream);
     const std::int32_t n = len / 2;
-    if (state.tick_rate <= 0) {
+    const std::int32_t tick_rate = tick_rate_published.load(std::memory_order_acquire);
+    if (tick_rate <= 0) {
         std::fill_n(out, n, std::int16_t{0});
         return;
     }
-    const std::int32_t samples_per_tick = TICK_CLOCK_SAMPLES / state.tick_rate;
+    const std::int32_t samples_per_tick = TICK_CLOCK_SAMPLES / tick_rate;
 
     std::int32_t offset = 0;
     if (state.tick_carry != 0) {
@@ -160,4 +167,5 @@ void reset_audio_device()
         SDL_CloseAudio();
     }
     state = DeviceState{};
+    tick_rate_published.store(0, std::memory_order_release);
 }
