@@ -7,8 +7,8 @@
 // repeats exactly; anything that changes over time (an attack, a filter sweep) has settled by the loop start.
 #include "content/music/instruments.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -21,12 +21,12 @@ namespace {
 // The bytes that the samples share, fixed by the file the show embeds.
 constexpr int SAMPLE_BYTES_TOTAL = 712248;
 
-// Points of one row at the show's tempo (speed 6, 1075 output samples per tick at 44100 Hz), for samples
+// Seconds of one row at the show's tempo (speed 6, 1075 output samples per tick at 44100 Hz), for samples
 // that must last a whole number of rows.
 constexpr double ROW_SECONDS = 6.0 * 1075.0 / 44100.0;
 
-// Sums, for every point from `begin`, the harmonics h = 1, 2, ... of a tone with `cycles` cycles per loop,
-// with amplitude amp(h, hz of the partial, t) for as long as the partial stays below `ceiling` Hz.
+// Adds to every point the harmonics h = 1, 2, ... of a tone with `cycles` cycles per loop (the sine's
+// period), each with amplitude amp(h, its frequency in Hz, t in seconds), up to the last one below `ceiling` Hz.
 template <typename Amplitude>
 void add_harmonics(std::vector<double>& out, const PeriodicSine& sine, double rate, std::int64_t cycles,
                    std::int64_t offset, double ceiling, Amplitude amp)
@@ -666,6 +666,7 @@ std::vector<std::int8_t> render_instrument(const Instrument& instrument)
     if (peak == 0.0) {
         throw std::logic_error(std::string(instrument.name) + ": the recipe renders silence");
     }
+    // Rounded to the nearest step, the peak on +-127 so that the symmetric sound stays symmetric.
     std::vector<std::int8_t> data(length);
     const double scale = 127.0 / peak;
     for (std::size_t i = 0; i < length; ++i) {
