@@ -26,7 +26,7 @@ constexpr int SAMPLE_BYTES_TOTAL = 712248;
 constexpr double ROW_SECONDS = 6.0 * 1075.0 / 44100.0;
 
 // Adds to every point the harmonics h = 1, 2, ... of a tone with `cycles` cycles per loop (the sine's
-// period), each with amplitude amp(h, its frequency in Hz, t in seconds), up to the last one below `ceiling` Hz.
+// period), each with amplitude amp(h, its frequency in Hz, t in seconds), up to the last below `ceiling` Hz.
 template <typename Amplitude>
 void add_harmonics(std::vector<double>& out, const PeriodicSine& sine, double rate, std::int64_t cycles,
                    std::int64_t offset, double ceiling, Amplitude amp)
