@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The live program in a virtual X server. With SDL's dummy audio: a screenshot shows the presenter's layout,
 # Escape ends the show with status 0, and so does a mouse click. With SDL's disk audio driver, which writes
-# what the device plays (16-bit stereo), the sound is not silent.
+# what the device plays (16-bit stereo), the sound is not silent. Without any usable video driver the show
+# says so and exits with status 1.
 # Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture]
 set -euo pipefail
 vesperine=$1
@@ -47,6 +48,14 @@ expect_exit_0() {
     fi
     echo "$1 ended the show with status 0"
 }
+
+status=0
+SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=dummy timeout 20 "$vesperine" 2>"$work/no-window.log" || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "cannot open the 640 x 480 window" "$work/no-window.log"; then
+    echo "without a window: status $status, stderr: $(cat "$work/no-window.log")"
+    exit 1
+fi
+echo "without a window: $(cat "$work/no-window.log"), status 1"
 
 SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
