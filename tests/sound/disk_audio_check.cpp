@@ -2,7 +2,7 @@
 // device's output to a file, and checks every written sample against the mixer run on a virtual device.
 //
 // Usage: sound_disk_audio_check [--help]. Exit status 0 when the samples match, 1 when they do not or when
-// the audio path cannot be run.
+// the audio path cannot be run, 2 for an unknown argument.
 #include <SDL.h>
 #include <unistd.h>
 

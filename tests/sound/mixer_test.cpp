@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "sound/voice_driver.h"
@@ -284,6 +285,69 @@ TEST_F(MixChunkTest, LongRequestIsSplitAndWrittenExactly)
     EXPECT_EQ(whole[50000], GUARD);
     whole.pop_back();
     EXPECT_EQ(whole, chunked);
+}
+
+}  // namespace
+
+namespace {
+
+// The voice loop written plainly, field by field and step by step: pos += step, then the fraction with its
+// carry; the loop or end test; the read. The mixer packs position and increment into 64-bit locals for speed and
+// must give the same sums and leave the same voice.
+void accumulate_voice_plainly(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n)
+{
+    for (std::int32_t j = 0; j < n; ++j) {
+        voice.pos += static_cast<std::uint32_t>(voice.step);
+        const std::uint32_t old_frac = voice.pos_frac;
+        voice.pos_frac += voice.step_frac;
+        if (voice.pos_frac < old_frac) {
+            voice.pos += 1;
+        }
+        if (voice.looped != 0) {
+            if (voice.pos > voice.loop_end) {
+                voice.pos = voice.loop_start + 1;
+            }
+        } else if (voice.pos >= voice.length) {
+            voice.pos = 0;
+            voice.step = 0;
+            voice.step_frac = 0;
+        }
+        sums[j] += voice.data[voice.pos] * gain;
+    }
+}
+
+TEST(MixerVoiceLoop, MatchesThePlainLoopOnRandomVoices)
+{
+    std::mt19937 random(8);
+    std::vector<std::int8_t> data(513);
+    for (std::int8_t& byte : data) {
+        byte = static_cast<std::int8_t>(random());
+    }
+    for (int trial = 0; trial < 2000; ++trial) {
+        Voice voice{};
+        voice.data = data.data();
+        voice.length = 1 + random() % 512;
+        voice.looped = static_cast<std::int32_t>(random() % 2);
+        voice.loop_start = random() % voice.length;
+        voice.loop_end = voice.loop_start + random() % (voice.length - voice.loop_start + 1);
+        const std::uint32_t last = voice.looped != 0 ? voice.loop_end : voice.length - 1;
+        voice.pos = random() % (last + 1);
+        voice.pos_frac = random();
+        voice.step = static_cast<std::int32_t>(random() % 5) - 2;  // periods from below 0 to far under 81
+        voice.step_frac = random() & 0xffffff00u;
+        const auto gain = static_cast<std::int32_t>(random() % 2033);
+
+        Voice plain = voice;
+        std::array<std::int32_t, 1075> sums{};
+        std::array<std::int32_t, 1075> plain_sums{};
+        accumulate_voice(voice, gain, sums.data(), 1075);
+        accumulate_voice_plainly(plain, gain, plain_sums.data(), 1075);
+        ASSERT_EQ(sums, plain_sums) << "trial " << trial;
+        ASSERT_EQ(voice.pos, plain.pos) << "trial " << trial;
+        ASSERT_EQ(voice.pos_frac, plain.pos_frac) << "trial " << trial;
+        ASSERT_EQ(voice.step, plain.step) << "trial " << trial;
+        ASSERT_EQ(voice.step_frac, plain.step_frac) << "trial " << trial;
+    }
 }
 
 }  // namespace
