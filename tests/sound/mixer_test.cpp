@@ -292,8 +292,8 @@ TEST_F(MixChunkTest, LongRequestIsSplitAndWrittenExactly)
 namespace {
 
 // The voice loop written plainly, field by field and step by step: pos += step, then the fraction with its
-// carry; the loop or end test; the read. The mixer packs position and increment into 64-bit locals for speed and
-// must give the same sums and leave the same voice.
+// carry; the loop or end test; the read. The mixer packs position and increment into 64-bit locals for
+// speed and must give the same sums and leave the same voice.
 void accumulate_voice_plainly(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n)
 {
     for (std::int32_t j = 0; j < n; ++j) {
