@@ -17,7 +17,7 @@ constexpr const char* Usage =
     "Plays MODULE as the show does (41 ticks per second, master volume 64) from its first order through its\n"
     "last, writes the sound to WAV (44100 Hz, 16-bit mono) and the peak, clipping, DC offset and loudness "
     "of\n"
-    "every order to REPORT.\n";
+    "clipping and DC offset of every order to REPORT.\n";
 
 // The show ends when the song reaches this position (order 18, row 41).
 constexpr int SHOW_END_POSITION = 1841;
@@ -87,12 +87,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vesperine_music_report: cannot write %s\n", argv[3]);
             return 1;
         }
-        std::fprintf(report, "order  seconds  loudness (dBFS RMS)  peak    clipped   DC\n");
+        std::fprintf(report, "order  seconds  loudness (LUFS)  RMS (dBFS)  peak    clipped   DC\n");
         for (const music::OrderLevels& order : song.orders) {
-            std::fprintf(report, "%5d  %7.2f  %19.1f  %5d  %8.4f%%  %6.1f\n", order.order,
-                         static_cast<double>(order.samples) / 44100.0, order.rms_dbfs, order.peak,
-                         100.0 * static_cast<double>(order.clipped) / static_cast<double>(order.samples),
-                         order.dc);
+            std::fprintf(
+                report, "%5d  %7.2f  %15.1f  %10.1f  %5d  %8.4f%%  %6.1f\n", order.order,
+                static_cast<double>(order.samples) / 44100.0, order.loudness_lufs, order.rms_dbfs, order.peak,
+                100.0 * static_cast<double>(order.clipped) / static_cast<double>(order.samples), order.dc);
         }
         std::fprintf(report, "\nwhole song: %.2f s, peak %d, clipped %.4f%% of samples, DC %.2f\n",
                      static_cast<double>(song.pcm.size()) / 44100.0, song.peak, 100.0 * song.clipped_share,

@@ -30,6 +30,56 @@ private:
     std::vector<std::int16_t>& pcm_;
 };
 
+// The K-weighting of the broadcast loudness measure at 44100 Hz: a high shelf of +4 dB above about 1.7 kHz
+// (the head's effect) and a high-pass near 38 Hz (the ear's deafness to the lowest notes), two biquads
+// derived from their analogue prototypes.
+class KWeighting {
+public:
+    KWeighting()
+    {
+        const double pi = 3.14159265358979323846;
+        const double rate = 44100.0;
+        const double shelf_hz = 1681.974450955533;
+        const double shelf_gain_db = 3.999843853973347;
+        const double shelf_q = 0.7071752369554196;
+        double k = std::tan(pi * shelf_hz / rate);
+        const double vh = std::pow(10.0, shelf_gain_db / 20.0);
+        const double vb = std::pow(vh, 0.4996667741545416);
+        double a0 = 1.0 + k / shelf_q + k * k;
+        shelf_ = {(vh + vb * k / shelf_q + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                  (vh - vb * k / shelf_q + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
+                  (1.0 - k / shelf_q + k * k) / a0};
+        const double pass_hz = 38.13547087602444;
+        const double pass_q = 0.5003270373238773;
+        k = std::tan(pi * pass_hz / rate);
+        a0 = 1.0 + k / pass_q + k * k;
+        pass_ = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / pass_q + k * k) / a0};
+    }
+    // One sample in (full scale 1.0), one weighted sample out.
+    double process(double x) { return run(pass_, pass_state_, run(shelf_, shelf_state_, x)); }
+
+private:
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+    };
+    struct State {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    static double run(const Biquad& f, State& s, double x)
+    {
+        const double y = f.b0 * x + f.b1 * s.x1 + f.b2 * s.x2 - f.a1 * s.y1 - f.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+    Biquad shelf_{};
+    Biquad pass_{};
+    State shelf_state_;
+    State pass_state_;
+};
+
 struct TickLog {
     std::vector<std::int32_t> orders;     // play order after each tick
     std::vector<std::int32_t> positions;  // order x 100 + row after each tick
@@ -101,6 +151,8 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
     }
 
     double square_sum = 0.0;
+    double weighted_square_sum = 0.0;
+    KWeighting weighting;
     double sum = 0.0;
     std::int64_t count = 0;
     double total_sum = 0.0;
@@ -108,10 +160,12 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
     auto close_order = [&]() {
         if (current.samples > 0) {
             current.rms_dbfs = 20.0 * std::log10(std::sqrt(square_sum / current.samples) / 32768.0 + 1e-12);
+            current.loudness_lufs = -0.691 + 10.0 * std::log10(weighted_square_sum / current.samples + 1e-24);
             current.dc = sum / current.samples;
             result.orders.push_back(current);
         }
         square_sum = 0.0;
+        weighted_square_sum = 0.0;
         sum = 0.0;
     };
     for (std::size_t k = 0; k < ticks; ++k) {
@@ -128,6 +182,8 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
             current.clipped += (value == 32767 || value == -32768) ? 1 : 0;
             current.samples += 1;
             square_sum += static_cast<double>(value) * value;
+            const double weighted = weighting.process(value / 32768.0);
+            weighted_square_sum += weighted * weighted;
             sum += value;
         }
     }

@@ -13,6 +13,7 @@ struct OrderLevels {
     int order = 0;
     std::int64_t samples = 0;
     double rms_dbfs = 0.0;
+    double loudness_lufs = 0.0;  // K-weighted, ungated (the broadcast loudness measure): as the ear weighs it
     int peak = 0;
     std::int64_t clipped = 0;  // samples at -32768 or 32767
     double dc = 0.0;           // mean sample value
