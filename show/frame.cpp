@@ -25,7 +25,10 @@ struct Show {
 };
 Show show;
 
-Clip& selected_clip(const FrameSettings& settings) { return clips()[settings.clip_selector % CLIP_COUNT]; }
+Clip& selected_clip(const FrameSettings& settings)
+{
+    return clips()[settings.clip_selector % CLIP_COUNT];
+}
 
 // Each event fires on the first rendered frame of its entry. The four events that share a mark exclude each
 // other: the first in this order sets the mark, and the others then find it set.
@@ -81,10 +84,17 @@ void run_effect_chain(const FrameSettings& settings, const OverlayEntry& overlay
         std::memcpy(a.data(), b.data(), CANVAS_SIZE);
     }
     switch (settings.zoom_mode) {
-    case 1: zoom_feedback(*show.output, 250, 0); break;
-    case 2: zoom_feedback(*show.output, 245, 0); break;
-    case 3: zoom_feedback(*show.output, 250, 1); break;
-    default: break;
+        case 1:
+            zoom_feedback(*show.output, 250, 0);
+            break;
+        case 2:
+            zoom_feedback(*show.output, 245, 0);
+            break;
+        case 3:
+            zoom_feedback(*show.output, 250, 1);
+            break;
+        default:
+            break;
     }
     if (settings.glow_mode == 1) {
         const std::int32_t d = clock - state.glow_mark;
@@ -99,8 +109,8 @@ void run_effect_chain(const FrameSettings& settings, const OverlayEntry& overlay
         const float t = (settings.events & EVENT_MARK_ROLL) != 0
                             ? static_cast<float>(std::pow(static_cast<double>(clock - state.roll_mark), 1.7))
                             : static_cast<float>(clock);
-        const auto position = static_cast<float>(static_cast<double>(t) * level * 0.015 +
-                                                  static_cast<double>(40000.0f));
+        const auto position =
+            static_cast<float>(static_cast<double>(t) * level * 0.015 + static_cast<double>(40000.0f));
         picture_roll(b, a, position);
         show.output = &b;
     }
@@ -151,41 +161,44 @@ void handle_input_event(const SDL_Event& event, FrameSettings& settings)
         return;
     }
     switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-        show.state.quit = true;
-        break;
-    case SDLK_RETURN:
-        rewind_clip(selected_clip(settings));
-        break;
-    case SDLK_SPACE:
-        flip_clip_direction();
-        break;
-    case SDLK_UP:
-        settings.clip_speed = static_cast<float>(static_cast<double>(settings.clip_speed) + 0.05);
-        break;
-    case SDLK_DOWN:
-        if (settings.clip_speed > 0.0f) {
-            settings.clip_speed = static_cast<float>(static_cast<double>(settings.clip_speed) - 0.05);
-        }
-        break;
-    case SDLK_F1:
-        settings.zoom_mode = (settings.zoom_mode + 1) % 4;
-        break;
-    case SDLK_F2:
-        settings.blur = (settings.blur + 1) % 4;
-        break;
-    case SDLK_F3:
-        settings.glow_mode = (settings.glow_mode + 1) % 3;
-        break;
-    case SDLK_F4:
-        settings.roll = (settings.roll + 1) % 2;
-        break;
-    default:
-        break;
+        case SDLK_ESCAPE:
+            show.state.quit = true;
+            break;
+        case SDLK_RETURN:
+            rewind_clip(selected_clip(settings));
+            break;
+        case SDLK_SPACE:
+            flip_clip_direction();
+            break;
+        case SDLK_UP:
+            settings.clip_speed = static_cast<float>(static_cast<double>(settings.clip_speed) + 0.05);
+            break;
+        case SDLK_DOWN:
+            if (settings.clip_speed > 0.0f) {
+                settings.clip_speed = static_cast<float>(static_cast<double>(settings.clip_speed) - 0.05);
+            }
+            break;
+        case SDLK_F1:
+            settings.zoom_mode = (settings.zoom_mode + 1) % 4;
+            break;
+        case SDLK_F2:
+            settings.blur = (settings.blur + 1) % 4;
+            break;
+        case SDLK_F3:
+            settings.glow_mode = (settings.glow_mode + 1) % 3;
+            break;
+        case SDLK_F4:
+            settings.roll = (settings.roll + 1) % 2;
+            break;
+        default:
+            break;
     }
 }
 
-bool frame_due(std::int32_t clock) { return clock >= show.state.last_clock + FRAME_CLOCK_STEP; }
+bool frame_due(std::int32_t clock)
+{
+    return clock >= show.state.last_clock + FRAME_CLOCK_STEP;
+}
 
 const Canvas& render_frame(std::int32_t clock, SongPosition position, std::span<const SDL_Event> events)
 {
@@ -210,6 +223,12 @@ const Canvas& render_frame(std::int32_t clock, SongPosition position, std::span<
     return *show.output;
 }
 
-const ShowState& show_state() { return show.state; }
+const ShowState& show_state()
+{
+    return show.state;
+}
 
-const FrameSettings& last_frame_settings() { return show.settings; }
+const FrameSettings& last_frame_settings()
+{
+    return show.settings;
+}

@@ -18,12 +18,12 @@ constexpr SongPosition SHOW_END_POSITION = 1840;
 
 // The loop's state, kept across frames.
 struct ShowState {
-    std::int32_t last_clock = 0;   // show clock of the last rendered frame
-    bool quit = false;             // the show ends after the current frame
-    std::int32_t shared_mark = -1; // scene entry at which event 16, 8, 4 or 2 last fired
-    std::int32_t flip_mark = -1;   // scene entry at which event 1 last fired
-    std::int32_t glow_mark = 0;    // show clock at which EVENT_MARK_GLOW last fired
-    std::int32_t roll_mark = 0;    // show clock at which EVENT_MARK_ROLL last fired
+    std::int32_t last_clock = 0;    // show clock of the last rendered frame
+    bool quit = false;              // the show ends after the current frame
+    std::int32_t shared_mark = -1;  // scene entry at which event 16, 8, 4 or 2 last fired
+    std::int32_t flip_mark = -1;    // scene entry at which event 1 last fired
+    std::int32_t glow_mark = 0;     // show clock at which EVENT_MARK_GLOW last fired
+    std::int32_t roll_mark = 0;     // show clock at which EVENT_MARK_ROLL last fired
 };
 
 // One frame's settings, decoded from the scene entry and then changed by that frame's keys.
@@ -33,10 +33,10 @@ struct FrameSettings {
     std::int32_t clip_selector;  // look mod 16; the clip is clip_selector mod CLIP_COUNT
     float clip_speed;
     std::int32_t events;
-    std::int32_t zoom_mode;      // 0..3
-    std::int32_t blur;           // 0..3, nonzero blurs
-    std::int32_t glow_mode;      // 0..2
-    std::int32_t roll;           // 0 or 1
+    std::int32_t zoom_mode;  // 0..3
+    std::int32_t blur;       // 0..3, nonzero blurs
+    std::int32_t glow_mode;  // 0..2
+    std::int32_t roll;       // 0 or 1
     float level;
 };
 
@@ -48,7 +48,8 @@ FrameSettings decode_frame_settings(const SceneEntry& entry);
 // platform's close request included, is ignored. render_frame calls it for each of its events. Main thread.
 void handle_input_event(const SDL_Event& event, FrameSettings& settings);
 
-// Builds the effects' lookup tables (zoomer, division, lens warp, in that order). Main thread, once at start-up.
+// Builds the effects' lookup tables (zoomer, division, lens warp, in that order). Main thread, once at
+// start-up.
 void build_effect_tables();
 
 // Puts the show as at program start: the state's initial values, canvases A and B zero, the output canvas A,
@@ -56,15 +57,15 @@ void build_effect_tables();
 // Main thread.
 void reset_show();
 
-// Whether a frame is due at this show clock: the clock has advanced by FRAME_CLOCK_STEP or more since the last
-// rendered frame. Main thread.
+// Whether a frame is due at this show clock: the clock has advanced by FRAME_CLOCK_STEP or more since the
+// last rendered frame. Main thread.
 bool frame_due(std::int32_t clock);
 
 // Renders the frame at show clock `clock` (20 ms units) for song position `position` (>= 0): the scene and
-// overlay lookups, the scene's events, the input events in order (key and mouse-button downs act, the rest are
-// ignored), the effect chain into canvases A and B. Returns the output canvas, to be presented as it stands;
-// it stays valid until the next call. Sets quit when the position passes SHOW_END_POSITION, on Escape or on a
-// mouse button. Makes no platform call. Main thread.
+// overlay lookups, the scene's events, the input events in order (key and mouse-button downs act, the rest
+// are ignored), the effect chain into canvases A and B. Returns the output canvas, to be presented as it
+// stands; it stays valid until the next call. Sets quit when the position passes SHOW_END_POSITION, on Escape
+// or on a mouse button. Makes no platform call. Main thread.
 const Canvas& render_frame(std::int32_t clock, SongPosition position, std::span<const SDL_Event> events);
 
 // The loop's state. Main thread.

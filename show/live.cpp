@@ -21,7 +21,8 @@ struct Live {
 };
 Live live;
 
-// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device buffer.
+// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device
+// buffer.
 void wait_for_first_row()
 {
     while (!music_has_started()) {
@@ -59,7 +60,8 @@ int run_live_show()
         }
         const SongPosition position = pt_songpos();
         const int event_count = take_input_events(live.input, INPUT_CAPACITY);
-        const Canvas& output = render_frame(clock, position, {live.input, static_cast<std::size_t>(event_count)});
+        const Canvas& output =
+            render_frame(clock, position, {live.input, static_cast<std::size_t>(event_count)});
         present_canvas(surface, output);
         if (show_state().quit) {
             break;

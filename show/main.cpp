@@ -1,4 +1,7 @@
 // The show's main function: it takes no arguments and runs the live show.
 #include "show/live.h"
 
-int main(int /*argc*/, char* /*argv*/[]) { return run_live_show(); }
+int main(int /*argc*/, char* /*argv*/[])
+{
+    return run_live_show();
+}

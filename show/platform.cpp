@@ -17,7 +17,10 @@ Platform platform;
 
 }  // namespace
 
-void start_platform() { SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO); }
+void start_platform()
+{
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+}
 
 SDL_Surface* open_window()
 {
@@ -26,8 +29,8 @@ SDL_Surface* open_window()
         std::snprintf(platform.error, sizeof platform.error, "%s", SDL_GetError());
         return nullptr;
     }
-    // The presenter writes whole 32-bit pixels over 640 x 480; it follows the surface's own row length, so only
-    // the pixel size and the dimensions have to match.
+    // The presenter writes whole 32-bit pixels over 640 x 480; it follows the surface's own row length, so
+    // only the pixel size and the dimensions have to match.
     if (surface->format->BytesPerPixel != SCREEN_BYTES_PER_PIXEL || surface->w < SCREEN_WIDTH ||
         surface->h < SCREEN_HEIGHT || surface->pitch < SCREEN_PITCH) {
         std::snprintf(platform.error, sizeof platform.error,
@@ -46,11 +49,20 @@ SDL_Surface* open_window()
     return surface;
 }
 
-const char* window_error() { return platform.error; }
+const char* window_error()
+{
+    return platform.error;
+}
 
-std::uint32_t platform_ticks() { return SDL_GetTicks(); }
+std::uint32_t platform_ticks()
+{
+    return SDL_GetTicks();
+}
 
-void platform_sleep(std::uint32_t ms) { SDL_Delay(ms); }
+void platform_sleep(std::uint32_t ms)
+{
+    SDL_Delay(ms);
+}
 
 int take_input_events(SDL_Event* events, int capacity)
 {
@@ -64,4 +76,7 @@ int take_input_events(SDL_Event* events, int capacity)
     return count;
 }
 
-void stop_platform() { SDL_Quit(); }
+void stop_platform()
+{
+    SDL_Quit();
+}

@@ -9,7 +9,8 @@
 void start_platform();
 
 // Opens the full-screen 640 x 480 window with 32-bit pixels, captions it, hides the cursor and clears it to
-// black. Returns null when no usable window could be opened; the reason is then in window_error(). Main thread.
+// black. Returns null when no usable window could be opened; the reason is then in window_error(). Main
+// thread.
 SDL_Surface* open_window();
 
 // Why open_window failed, in SDL's words or ours. Main thread.

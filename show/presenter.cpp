@@ -28,13 +28,17 @@ void build_grey_palette(std::int32_t gain, std::int32_t offset)
     }
 }
 
-const Palette& grey_palette() { return presenter.palette; }
+const Palette& grey_palette()
+{
+    return presenter.palette;
+}
 
 void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_bytes)
 {
     const Palette& palette = presenter.palette;
     for (int r = 0; r < CANVAS_HEIGHT; ++r) {
-        std::uint8_t* even_line = pixels + static_cast<std::ptrdiff_t>(SCREEN_BAND_LINES + 2 * r) * pitch_bytes;
+        std::uint8_t* even_line =
+            pixels + static_cast<std::ptrdiff_t>(SCREEN_BAND_LINES + 2 * r) * pitch_bytes;
         std::uint8_t* odd_line = even_line + pitch_bytes;
         const std::uint8_t* source = canvas.data() + r * CANVAS_WIDTH;
         // Lines are built in a local row and copied out whole, so a surface row that is not 4-byte aligned

@@ -11,7 +11,7 @@ struct SDL_Surface;
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
 constexpr int SCREEN_BYTES_PER_PIXEL = 4;
-constexpr int SCREEN_PITCH = SCREEN_WIDTH * SCREEN_BYTES_PER_PIXEL;      // 2560 bytes, rows packed
+constexpr int SCREEN_PITCH = SCREEN_WIDTH * SCREEN_BYTES_PER_PIXEL;         // 2560 bytes, rows packed
 constexpr int SCREEN_BAND_LINES = (SCREEN_HEIGHT - 2 * CANVAS_HEIGHT) / 2;  // 40 black lines above and below
 static_assert(SCREEN_WIDTH == 2 * CANVAS_WIDTH && SCREEN_BAND_LINES == 40);
 
@@ -26,7 +26,8 @@ const Palette& grey_palette();
 
 // Writes the canvas into 640 x 480 pixels of 32 bits whose rows lie pitch_bytes apart: canvas row r on lines
 // 40 + 2r (palette colour, each pixel doubled) and 41 + 2r (the same halved). Lines 0-39 and 440-479 are not
-// touched. The capture writes its video frames with this; the window goes through present_canvas. Main thread.
+// touched. The capture writes its video frames with this; the window goes through present_canvas. Main
+// thread.
 void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_bytes);
 
 // Puts the canvas on the window surface (locked for the conversion, through its own row length) and flips it.

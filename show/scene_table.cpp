@@ -165,6 +165,12 @@ int lookup_last_reached(const Entry (&table)[N], SongPosition p)
 
 }  // namespace
 
-int lookup_scene(SongPosition p) { return lookup_last_reached(SceneTable, p); }
+int lookup_scene(SongPosition p)
+{
+    return lookup_last_reached(SceneTable, p);
+}
 
-int lookup_overlay(SongPosition p) { return lookup_last_reached(OverlayTable, p); }
+int lookup_overlay(SongPosition p)
+{
+    return lookup_last_reached(OverlayTable, p);
+}

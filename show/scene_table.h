@@ -18,7 +18,7 @@ struct SceneEntry {
 // One caption: the picture of the strip stamped from this song position on, and its top-left canvas corner.
 struct OverlayEntry {
     std::int32_t position;
-    std::int32_t picture;   // 0..10, or NO_PICTURE
+    std::int32_t picture;  // 0..10, or NO_PICTURE
     std::int32_t x;
     std::int32_t y;
 };

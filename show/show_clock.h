@@ -6,7 +6,8 @@
 // Milliseconds per unit of the show clock.
 constexpr std::int32_t SHOW_CLOCK_MS = 20;
 
-// A frame is rendered when the show clock has advanced by this many units since the last one: 25 frames a second.
+// A frame is rendered when the show clock has advanced by this many units since the last one: 25 frames a
+// second.
 constexpr std::int32_t FRAME_CLOCK_STEP = 2;
 
 // The show clock at platform time now_ms for a show that started at start_ms: (now - start) x 0.05 in double

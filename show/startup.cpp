@@ -26,4 +26,7 @@ void start_music()
     playback_start(SHOW_TICK_RATE);
 }
 
-bool music_has_started() { return static_cast<std::uint32_t>(pt_songpos()) <= START_WAIT_POSITION; }
+bool music_has_started()
+{
+    return static_cast<std::uint32_t>(pt_songpos()) <= START_WAIT_POSITION;
+}

@@ -1,4 +1,5 @@
-// The start-up that the live show and the capture share: the effect tables, the module, the palette, playback.
+// The start-up that the live show and the capture share: the effect tables, the module, the palette,
+// playback.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@ constexpr std::uint32_t START_WAIT_POSITION = 100;
 // Builds the effect tables and puts the show at its start; first step of the start-up. Main thread.
 void prepare_show();
 
-// Hands the embedded module to the player (which defines its samples to the sound output) and makes pt_tick the
-// sound output's tick. After audio_start or audio_start_virtual, before the window opens. Main thread.
+// Hands the embedded module to the player (which defines its samples to the sound output) and makes pt_tick
+// the sound output's tick. After audio_start or audio_start_virtual, before the window opens. Main thread.
 void load_music();
 
 // Builds the grey palette and starts playback at SHOW_TICK_RATE: the sound output begins calling the player's

@@ -1,7 +1,6 @@
 // Benchmarks of the show: one rendered and presented frame per kind of scene, and the whole show through the
 // capture tool, as a factor of real time.
 #include <benchmark/benchmark.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +41,8 @@ void BM_RenderFrame(benchmark::State& state)
 // Clip alone, lens with threshold, zoomer, blur, roll, textured lens, glow, the last roll.
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(5)->Arg(11)->Arg(24)->Arg(25)->Arg(50)->Arg(62)->Arg(76);
 
-// The whole show through vesperine-capture, run as a process; the counter realtime_factor is the show's length
-// over the time taken.
+// The whole show through vesperine-capture, run as a process; the counter realtime_factor is the show's
+// length over the time taken.
 void run_whole_show(benchmark::State& state, const std::string& args)
 {
     const std::string log = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
@@ -52,8 +51,10 @@ void run_whole_show(benchmark::State& state, const std::string& args)
     double total_seconds = 0.0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        const int status = std::system((std::string(VESPERINE_CAPTURE_PATH) + " " + args + " 2>" + log).c_str());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const int status =
+            std::system((std::string(VESPERINE_CAPTURE_PATH) + " " + args + " 2>" + log).c_str());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (status != 0) {
             state.SkipWithError("vesperine-capture failed");
             break;
@@ -72,11 +73,15 @@ void run_whole_show(benchmark::State& state, const std::string& args)
     // Each video frame is 40 ms of the show.
     state.counters["show_seconds"] = frames * 0.04;
     if (total_seconds > 0.0) {
-        state.counters["realtime_factor"] = frames * 0.04 * static_cast<double>(state.iterations()) / total_seconds;
+        state.counters["realtime_factor"] =
+            frames * 0.04 * static_cast<double>(state.iterations()) / total_seconds;
     }
 }
 
-void BM_CaptureWholeShowNoOutput(benchmark::State& state) { run_whole_show(state, ""); }
+void BM_CaptureWholeShowNoOutput(benchmark::State& state)
+{
+    run_whole_show(state, "");
+}
 BENCHMARK(BM_CaptureWholeShowNoOutput)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureWholeShowCanvases(benchmark::State& state)

@@ -1,7 +1,6 @@
 // The capture tool end to end: deterministic output of the whole show, the show's scenes in its canvases,
 // injected keys, the encoded master, and the tool's handling of bad options and outputs.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +23,8 @@ namespace {
 
 const std::string CAPTURE = VESPERINE_CAPTURE_PATH;
 
-// --- running the tool ----------------------------------------------------------------------------------------
+// --- running the tool
+// ----------------------------------------------------------------------------------------
 
 std::string make_scratch_folder()
 {
@@ -45,7 +45,8 @@ int run_capture(const std::string& args, std::string* log = nullptr, const std::
     const std::string log_path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                  "/capture-test-" + std::to_string(getpid()) + "-" + std::to_string(runs++) +
                                  ".log";
-    const int status = std::system((env + " " + CAPTURE + " " + args + " 2>" + log_path + " >/dev/null").c_str());
+    const int status =
+        std::system((env + " " + CAPTURE + " " + args + " 2>" + log_path + " >/dev/null").c_str());
     std::ifstream in(log_path);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     if (log != nullptr) {
@@ -93,13 +94,15 @@ Summary parse_summary(const std::string& log)
     Summary s;
     const std::size_t at = log.find("vesperine-capture: ");
     if (at != std::string::npos) {
-        std::sscanf(log.c_str() + at, "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d",
+        std::sscanf(log.c_str() + at,
+                    "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d",
                     &s.frames, &s.samples, &s.last_clock, &s.position);
     }
     return s;
 }
 
-// --- the song's own timeline, worked out from the player and the device's tick schedule ------------------------
+// --- the song's own timeline, worked out from the player and the device's tick schedule
+// ------------------------
 
 constexpr std::int64_t SAMPLES_PER_TICK = 1075;
 constexpr std::int64_t BUFFER_SAMPLES = 4096;
@@ -140,7 +143,8 @@ const std::vector<SongPosition>& positions_by_frame()
     return positions;
 }
 
-// Clocks of the rendered frames whose scene entry is `scene` (and, when given, whose overlay entry is `overlay`).
+// Clocks of the rendered frames whose scene entry is `scene` (and, when given, whose overlay entry is
+// `overlay`).
 std::vector<std::int32_t> clocks_in(int scene, int overlay = -1)
 {
     std::vector<std::int32_t> clocks;
@@ -153,7 +157,8 @@ std::vector<std::int32_t> clocks_in(int scene, int overlay = -1)
     return clocks;
 }
 
-// --- picture measures ----------------------------------------------------------------------------------------
+// --- picture measures
+// ----------------------------------------------------------------------------------------
 
 // Mean absolute difference between vertically neighbouring pixels: low for a blurred picture.
 double vertical_roughness(const std::vector<std::uint8_t>& c)
@@ -185,7 +190,8 @@ double share_equal(const std::vector<std::uint8_t>& a, const std::vector<std::ui
     return static_cast<double>(same) / static_cast<double>(a.size());
 }
 
-// --- the whole show, captured once for the suite -------------------------------------------------------------
+// --- the whole show, captured once for the suite
+// -------------------------------------------------------------
 
 class WholeShow : public testing::Test {
 protected:
@@ -334,7 +340,8 @@ TEST_F(WholeShow, CaptionsAppearWhereTheOverlayTablePutsThem)
         int scene;
         int overlay;
     };
-    for (const Caption& caption : {Caption{1, 1}, Caption{9, 4}, Caption{10, 5}, Caption{18, 8}, Caption{30, 17}}) {
+    for (const Caption& caption :
+         {Caption{1, 1}, Caption{9, 4}, Caption{10, 5}, Caption{18, 8}, Caption{30, 17}}) {
         const OverlayEntry& entry = OverlayTable[caption.overlay];
         const std::vector<std::int32_t> clocks = clocks_in(caption.scene, caption.overlay);
         ASSERT_FALSE(clocks.empty()) << "overlay " << caption.overlay;
@@ -365,7 +372,8 @@ TEST_F(WholeShow, CaptionsAppearWhereTheOverlayTablePutsThem)
     }
 }
 
-// --- injected keys -------------------------------------------------------------------------------------------
+// --- injected keys
+// -------------------------------------------------------------------------------------------
 
 class Keys : public testing::Test {
 protected:
@@ -376,7 +384,10 @@ protected:
     }
     static void TearDownTestSuite() { std::system(("rm -rf " + folder).c_str()); }
 
-    static std::vector<std::uint8_t> reference(std::int32_t clock) { return read_canvas(folder + "/reference", clock); }
+    static std::vector<std::uint8_t> reference(std::int32_t clock)
+    {
+        return read_canvas(folder + "/reference", clock);
+    }
 
     static inline std::string folder;
     static inline int reference_status = -1;
@@ -404,7 +415,8 @@ TEST_F(Keys, SpaceFlipsTheClip)
     for (int k = 0; k < 5; ++k) {
         const std::vector<std::uint8_t> flipped = read_canvas(dir, 300 + 2 * k);
         EXPECT_GT(share_equal(flipped, reference(300 - 2 * k - 4)), 0.99) << k;
-        EXPECT_LT(share_equal(flipped, reference(300 + 2 * k)), share_equal(flipped, reference(300 - 2 * k - 4)));
+        EXPECT_LT(share_equal(flipped, reference(300 + 2 * k)),
+                  share_equal(flipped, reference(300 - 2 * k - 4)));
     }
     EXPECT_EQ(read_canvas(folder + "/twice", 340), reference(340)) << "two flips cancel";
 }
@@ -414,7 +426,9 @@ TEST_F(Keys, EscapeAndMouseEndTheCaptureAtThatFrame)
     for (const char* name : {"escape", "mouse"}) {
         std::string log;
         const std::string dir = folder + "/" + name;
-        ASSERT_EQ(run_capture(std::string("--key 301:") + name + " --wav " + dir + ".wav --canvas " + dir, &log), 0);
+        ASSERT_EQ(
+            run_capture(std::string("--key 301:") + name + " --wav " + dir + ".wav --canvas " + dir, &log),
+            0);
         const Summary s = parse_summary(log);
         EXPECT_EQ(s.last_clock, 302) << name;
         EXPECT_EQ(s.frames, 152) << name;
@@ -424,7 +438,8 @@ TEST_F(Keys, EscapeAndMouseEndTheCaptureAtThatFrame)
     }
 }
 
-// --- encoding ------------------------------------------------------------------------------------------------
+// --- encoding
+// ------------------------------------------------------------------------------------------------
 
 TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
 {
@@ -450,10 +465,12 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     const std::vector<std::uint8_t> samples = read_bytes(dir + "/samples.raw");
     EXPECT_TRUE(std::vector<std::uint8_t>(wav.begin() + 44, wav.end()) == samples);
 
-    ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=codec_type,width,height,r_frame_rate,duration "
-                           "-of default=noprint_wrappers=1 " + dir + "/share.mp4 > " + dir + "/probe.txt")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("ffprobe -v error -show_entries stream=codec_type,width,height,r_frame_rate,duration "
+                     "-of default=noprint_wrappers=1 " +
+                     dir + "/share.mp4 > " + dir + "/probe.txt")
+                        .c_str()),
+        0);
     std::ifstream probe_file(dir + "/probe.txt");
     const std::string probe{std::istreambuf_iterator<char>(probe_file), {}};
     EXPECT_NE(probe.find("width=1280"), std::string::npos) << probe;
@@ -463,7 +480,8 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     std::system(("rm -rf " + dir).c_str());
 }
 
-// --- the tool itself -----------------------------------------------------------------------------------------
+// --- the tool itself
+// -----------------------------------------------------------------------------------------
 
 TEST(CaptureTool, BadOptionsGiveUsageAndStatus2)
 {

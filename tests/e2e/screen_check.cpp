@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> rgb{std::istreambuf_iterator<char>(in), {}};
     if (rgb.size() != static_cast<std::size_t>(WIDTH) * HEIGHT * 3) {
-        std::fprintf(stderr, "screen_check: %s holds %zu bytes, not a 640 x 480 RGB image\n", argv[1], rgb.size());
+        std::fprintf(stderr, "screen_check: %s holds %zu bytes, not a 640 x 480 RGB image\n", argv[1],
+                     rgb.size());
         return 1;
     }
     auto at = [&](int x, int y, int c) { return rgb[(static_cast<std::size_t>(y) * WIDTH + x) * 3 + c]; };

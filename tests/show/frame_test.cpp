@@ -94,7 +94,8 @@ TEST_F(Frame, SettingsAreDecodedFromTheSceneEntry)
     const FrameSettings no_clip = decode_frame_settings({0, LOOK_NO_CLIP | 3, 100, 0, 4 | 32, -7});
     EXPECT_FALSE(no_clip.clip_on);
     EXPECT_EQ(no_clip.clip_selector, 3);
-    EXPECT_EQ(no_clip.zoom_mode + no_clip.blur + no_clip.glow_mode + no_clip.roll, 0) << "bits 2 and 5 unread";
+    EXPECT_EQ(no_clip.zoom_mode + no_clip.blur + no_clip.glow_mode + no_clip.roll, 0)
+        << "bits 2 and 5 unread";
 }
 
 // A scripted walk through the song: which events fire, and the marks they leave.
@@ -110,7 +111,7 @@ TEST_F(Frame, EventsFireOnTheFirstFrameOfTheirEntryByTheMarks)
     EXPECT_EQ(clip_state().direction, -forward);
     render(160);  // still entry 2: no second flip
     EXPECT_EQ(clip_state().direction, -forward);
-    render(50);   // entry 0, then back to entry 2: the flip mark still names it
+    render(50);  // entry 0, then back to entry 2: the flip mark still names it
     render(148);
     EXPECT_EQ(clip_state().direction, -forward);
     render(502);  // entry 13 flips, and coming back to entry 2 after it flips again
@@ -191,7 +192,8 @@ TEST_F(Frame, UpAndDownChangeTheClipSpeedOfTheFrame)
     render(0, keys({SDLK_UP}));  // entry 0: speed 20
     const float base = static_cast<float>(20 * 0.01);
     EXPECT_EQ(last_frame_settings().clip_speed, static_cast<float>(static_cast<double>(base) + 0.05));
-    EXPECT_EQ(clip_state().speed, last_frame_settings().clip_speed) << "the frame's speed feeds the clip player";
+    EXPECT_EQ(clip_state().speed, last_frame_settings().clip_speed)
+        << "the frame's speed feeds the clip player";
     render(0);
     EXPECT_EQ(clip_state().speed, base);
 

@@ -32,8 +32,8 @@ TEST(Presenter, GreyPaletteClampsGainAndOffset)
     }
 }
 
-// The canvas lands on lines 40..439 of a surface whose rows may be longer than 640 pixels; bands and the bytes
-// past column 639 keep whatever they held.
+// The canvas lands on lines 40..439 of a surface whose rows may be longer than 640 pixels; bands and the
+// bytes past column 639 keep whatever they held.
 class DrawCanvasLines : public testing::TestWithParam<int> {};
 
 TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
@@ -41,10 +41,10 @@ TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
     const int pitch = GetParam();
     build_grey_palette(1, 0);
     Canvas canvas{};
-    canvas[0] = 255;                          // row 0, column 0
-    canvas[1] = 1;                            // row 0, column 1
-    canvas[5 * CANVAS_WIDTH + 100] = 0x81;    // row 5, column 100
-    canvas[199 * CANVAS_WIDTH + 319] = 200;   // row 199, column 319
+    canvas[0] = 255;                         // row 0, column 0
+    canvas[1] = 1;                           // row 0, column 1
+    canvas[5 * CANVAS_WIDTH + 100] = 0x81;   // row 5, column 100
+    canvas[199 * CANVAS_WIDTH + 319] = 200;  // row 199, column 319
     const std::uint8_t guard = 0xA5;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * SCREEN_HEIGHT, guard);
 
@@ -55,11 +55,24 @@ TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
         std::uint32_t value;
     };
     const Expect expected[] = {
-        {0, 40, 0x00FFFFFF}, {1, 40, 0x00FFFFFF}, {0, 41, 0x007F7F7F}, {1, 41, 0x007F7F7F},
-        {2, 40, 0x00010101}, {3, 40, 0x00010101}, {2, 41, 0}, {3, 41, 0},
-        {4, 40, 0}, {4, 41, 0},
-        {200, 50, 0x00818181}, {201, 50, 0x00818181}, {200, 51, 0x00404040}, {201, 51, 0x00404040},
-        {638, 438, 0x00C8C8C8}, {639, 438, 0x00C8C8C8}, {638, 439, 0x00646464}, {639, 439, 0x00646464},
+        {0, 40, 0x00FFFFFF},
+        {1, 40, 0x00FFFFFF},
+        {0, 41, 0x007F7F7F},
+        {1, 41, 0x007F7F7F},
+        {2, 40, 0x00010101},
+        {3, 40, 0x00010101},
+        {2, 41, 0},
+        {3, 41, 0},
+        {4, 40, 0},
+        {4, 41, 0},
+        {200, 50, 0x00818181},
+        {201, 50, 0x00818181},
+        {200, 51, 0x00404040},
+        {201, 51, 0x00404040},
+        {638, 438, 0x00C8C8C8},
+        {639, 438, 0x00C8C8C8},
+        {638, 439, 0x00646464},
+        {639, 439, 0x00646464},
     };
     for (const Expect& e : expected) {
         EXPECT_EQ(pixel_at(pixels, pitch, e.x, e.y), e.value) << "pixel " << e.x << "," << e.y;
@@ -68,11 +81,13 @@ TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
         const bool band = y < 40 || y >= 440;
         const int first_untouched = band ? 0 : SCREEN_PITCH;
         for (int b = first_untouched; b < pitch; ++b) {
-            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * pitch + b], guard) << "line " << y << " byte " << b;
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * pitch + b], guard)
+                << "line " << y << " byte " << b;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pitches, DrawCanvasLines, testing::Values(SCREEN_PITCH, SCREEN_PITCH + 4, 4096, 2562));
+INSTANTIATE_TEST_SUITE_P(Pitches, DrawCanvasLines,
+                         testing::Values(SCREEN_PITCH, SCREEN_PITCH + 4, 4096, 2562));
 
 }  // namespace

@@ -43,15 +43,17 @@ std::string encode_with_ffmpeg(const std::string& ffmpeg, const std::string& y4m
         return target.error();
     }
     std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                     "-i", y4m, "-i", wav, "-map", "0:v:0", "-map", "1:a:0"};
+                                     "-i",   y4m,        "-i",           wav,         "-map",  "0:v:0",
+                                     "-map", "1:a:0"};
     if (encoding == Encoding::MASTER_MKV) {
-        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gray", "-c:a", "flac", "-f",
-                                 "matroska"});
+        args.insert(args.end(),
+                    {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gray", "-c:a", "flac", "-f", "matroska"});
     } else {
         const std::string factor = std::to_string(scale);
-        args.insert(args.end(), {"-vf", "scale=iw*" + factor + ":ih*" + factor + ":flags=neighbor,format=yuv420p",
-                                 "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-r", "25", "-c:a", "aac",
-                                 "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+        args.insert(args.end(),
+                    {"-vf", "scale=iw*" + factor + ":ih*" + factor + ":flags=neighbor,format=yuv420p", "-c:v",
+                     "libx264", "-preset", "medium", "-crf", "16", "-r", "25", "-c:a", "aac", "-b:a", "192k",
+                     "-movflags", "+faststart", "-f", "mp4"});
     }
     args.push_back(target.temp_path());
 
@@ -75,9 +77,9 @@ std::string encode_with_ffmpeg(const std::string& ffmpeg, const std::string& y4m
         }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "ffmpeg could not encode " + output + (WIFEXITED(status) && WEXITSTATUS(status) == 127
-                                                          ? std::string(": cannot run ") + ffmpeg
-                                                          : std::string());
+        return "ffmpeg could not encode " + output +
+               (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? std::string(": cannot run ") + ffmpeg
+                                                                : std::string());
     }
     // ffmpeg wrote through its own descriptor; closing ours and renaming puts its file in place.
     if (!target.commit()) {

@@ -25,7 +25,8 @@ constexpr char USAGE[] =
     "\n"
     "  --wav FILE          the sound: 44100 Hz mono 16-bit PCM WAV\n"
     "  --y4m FILE          the 640 x 480 screen at 25 frames per second as YUV4MPEG2 (grey, full range)\n"
-    "  --canvas DIR        each rendered frame's 320 x 200 canvas as DIR/canvas-CCCCC.pgm (CCCCC: show clock)\n"
+    "  --canvas DIR        each rendered frame's 320 x 200 canvas as DIR/canvas-CCCCC.pgm (CCCCC: show "
+    "clock)\n"
     "  --mkv FILE          lossless master: FFV1 + FLAC in Matroska (needs ffmpeg)\n"
     "  --mp4 FILE          copy for sharing: H.264 + AAC in MP4, enlarged by --scale (needs ffmpeg)\n"
     "  --scale N           enlarge the MP4 picture N times, 1 to 6, sharp pixels (default 1)\n"
@@ -81,9 +82,9 @@ bool parse_key(const char* text, CaptureKey& key)
         SDLKey sym;
     };
     static constexpr Name KEYS[] = {
-        {"escape", SDLK_ESCAPE}, {"return", SDLK_RETURN}, {"space", SDLK_SPACE}, {"up", SDLK_UP},
-        {"down", SDLK_DOWN},     {"f1", SDLK_F1},         {"f2", SDLK_F2},       {"f3", SDLK_F3},
-        {"f4", SDLK_F4},
+        {"escape", SDLK_ESCAPE}, {"return", SDLK_RETURN}, {"space", SDLK_SPACE},
+        {"up", SDLK_UP},         {"down", SDLK_DOWN},     {"f1", SDLK_F1},
+        {"f2", SDLK_F2},         {"f3", SDLK_F3},         {"f4", SDLK_F4},
     };
     key.event = SDL_Event{};
     if (name == "mouse") {
@@ -109,11 +110,16 @@ Options parse_options(int argc, char* argv[])
 {
     enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, HELP };
     static const option LONG_OPTIONS[] = {
-        {"wav", required_argument, nullptr, WAV},        {"y4m", required_argument, nullptr, Y4M},
-        {"canvas", required_argument, nullptr, CANVAS},  {"mkv", required_argument, nullptr, MKV},
-        {"mp4", required_argument, nullptr, MP4},        {"scale", required_argument, nullptr, SCALE},
-        {"key", required_argument, nullptr, KEY},        {"until", required_argument, nullptr, UNTIL},
-        {"dump-assets", required_argument, nullptr, DUMP}, {"help", no_argument, nullptr, HELP},
+        {"wav", required_argument, nullptr, WAV},
+        {"y4m", required_argument, nullptr, Y4M},
+        {"canvas", required_argument, nullptr, CANVAS},
+        {"mkv", required_argument, nullptr, MKV},
+        {"mp4", required_argument, nullptr, MP4},
+        {"scale", required_argument, nullptr, SCALE},
+        {"key", required_argument, nullptr, KEY},
+        {"until", required_argument, nullptr, UNTIL},
+        {"dump-assets", required_argument, nullptr, DUMP},
+        {"help", no_argument, nullptr, HELP},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -125,39 +131,53 @@ Options parse_options(int argc, char* argv[])
             break;
         }
         switch (option) {
-        case WAV: options.wav = optarg; break;
-        case Y4M: options.y4m = optarg; break;
-        case CANVAS: options.canvas = optarg; break;
-        case MKV: options.mkv = optarg; break;
-        case MP4: options.mp4 = optarg; break;
-        case DUMP: options.dump_assets = optarg; break;
-        case SCALE: {
-            std::int32_t scale = 0;
-            if (!parse_clock(optarg, scale) || scale < 1 || scale > 6) {
-                usage_error(std::string("--scale takes a whole number from 1 to 6, not '") + optarg + "'");
+            case WAV:
+                options.wav = optarg;
+                break;
+            case Y4M:
+                options.y4m = optarg;
+                break;
+            case CANVAS:
+                options.canvas = optarg;
+                break;
+            case MKV:
+                options.mkv = optarg;
+                break;
+            case MP4:
+                options.mp4 = optarg;
+                break;
+            case DUMP:
+                options.dump_assets = optarg;
+                break;
+            case SCALE: {
+                std::int32_t scale = 0;
+                if (!parse_clock(optarg, scale) || scale < 1 || scale > 6) {
+                    usage_error(std::string("--scale takes a whole number from 1 to 6, not '") + optarg +
+                                "'");
+                }
+                options.scale = scale;
+                break;
             }
-            options.scale = scale;
-            break;
-        }
-        case KEY: {
-            CaptureKey key{};
-            if (!parse_key(optarg, key)) {
-                usage_error(std::string("--key takes CLOCK:NAME, not '") + optarg + "'");
+            case KEY: {
+                CaptureKey key{};
+                if (!parse_key(optarg, key)) {
+                    usage_error(std::string("--key takes CLOCK:NAME, not '") + optarg + "'");
+                }
+                options.settings.keys.push_back(key);
+                break;
             }
-            options.settings.keys.push_back(key);
-            break;
-        }
-        case UNTIL:
-            if (!parse_clock(optarg, options.settings.until)) {
-                usage_error(std::string("--until takes a show clock, not '") + optarg + "'");
-            }
-            break;
-        case HELP:
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        default:
-            usage_error(optopt != 0 || index >= argc ? std::string("option needs a value, or is unknown")
-                                                     : std::string("unknown option '") + argv[index] + "'");
+            case UNTIL:
+                if (!parse_clock(optarg, options.settings.until)) {
+                    usage_error(std::string("--until takes a show clock, not '") + optarg + "'");
+                }
+                break;
+            case HELP:
+                std::fputs(USAGE, stdout);
+                std::exit(0);
+            default:
+                usage_error(optopt != 0 || index >= argc
+                                ? std::string("option needs a value, or is unknown")
+                                : std::string("unknown option '") + argv[index] + "'");
         }
     }
     if (optind < argc) {
@@ -210,8 +230,12 @@ int dump_assets(const std::string& dir)
 class FileSink : public CaptureSink {
 public:
     FileSink(WavWriter* wav, Y4mWriter* y4m, std::string canvas_dir, std::int32_t until)
-        : wav_(wav), y4m_(y4m), canvas_dir_(std::move(canvas_dir)), until_(until),
-          show_progress_(isatty(STDERR_FILENO) != 0), started_(std::chrono::steady_clock::now())
+        : wav_(wav),
+          y4m_(y4m),
+          canvas_dir_(std::move(canvas_dir)),
+          until_(until),
+          show_progress_(isatty(STDERR_FILENO) != 0),
+          started_(std::chrono::steady_clock::now())
     {
     }
 
@@ -220,7 +244,8 @@ public:
         return wav_ == nullptr || check(wav_->write(samples), wav_->error());
     }
 
-    bool write_frame(int /*index*/, std::int32_t clock, const Canvas* canvas, const std::uint8_t* surface) override
+    bool write_frame(int /*index*/, std::int32_t clock, const Canvas* canvas,
+                     const std::uint8_t* surface) override
     {
         if (y4m_ != nullptr && !check(y4m_->write(surface), y4m_->error())) {
             return false;
@@ -304,7 +329,8 @@ public:
     bool make()
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vesperine-capture.XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vesperine-capture.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             return false;
         }
@@ -352,8 +378,12 @@ int main(int argc, char* argv[])
     if (encoding && (options.wav.empty() || options.y4m.empty()) && !scratch.make()) {
         return fail(std::string("cannot make a scratch folder: ") + std::strerror(errno));
     }
-    const std::string wav_path = !options.wav.empty() ? options.wav : encoding ? scratch.file("sound.wav") : "";
-    const std::string y4m_path = !options.y4m.empty() ? options.y4m : encoding ? scratch.file("video.y4m") : "";
+    const std::string wav_path = !options.wav.empty() ? options.wav
+                                 : encoding           ? scratch.file("sound.wav")
+                                                      : "";
+    const std::string y4m_path = !options.y4m.empty() ? options.y4m
+                                 : encoding           ? scratch.file("video.y4m")
+                                                      : "";
     WavWriter wav;
     Y4mWriter y4m;
     if (!wav_path.empty() && !wav.open(wav_path)) {
@@ -387,13 +417,14 @@ int main(int argc, char* argv[])
         }
     }
     if (!options.mp4.empty()) {
-        if (const std::string error =
-                encode_with_ffmpeg(ffmpeg, y4m_path, wav_path, Encoding::SHARE_MP4, options.scale, options.mp4);
+        if (const std::string error = encode_with_ffmpeg(ffmpeg, y4m_path, wav_path, Encoding::SHARE_MP4,
+                                                         options.scale, options.mp4);
             !error.empty()) {
             return fail(error);
         }
     }
-    std::fprintf(stderr, "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d%s\n",
+    std::fprintf(stderr,
+                 "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d%s\n",
                  result.video_frames, static_cast<long long>(result.samples), result.last_clock,
                  result.last_position, result.show_quit ? " (the show ended)" : "");
     return 0;

@@ -34,9 +34,9 @@ void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t dat
     std::memcpy(header, "RIFF", 4);
     put_u32(header + 4, 36 + data_bytes);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    put_u32(header + 16, 16);            // fmt chunk size
-    put_u16(header + 20, 1);             // PCM
-    put_u16(header + 22, 1);             // one channel
+    put_u32(header + 16, 16);  // fmt chunk size
+    put_u16(header + 20, 1);   // PCM
+    put_u16(header + 22, 1);   // one channel
     put_u32(header + 24, WAV_RATE);
     put_u32(header + 28, WAV_RATE * 2);  // bytes per second
     put_u16(header + 32, 2);             // bytes per sample frame
@@ -47,7 +47,10 @@ void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t dat
 
 }  // namespace
 
-PendingFile::~PendingFile() { abandon(); }
+PendingFile::~PendingFile()
+{
+    abandon();
+}
 
 bool PendingFile::open(const std::string& path, bool large_buffer)
 {
@@ -198,7 +201,10 @@ bool Y4mWriter::write(const std::uint8_t* surface)
     return file_.write(FRAME, sizeof FRAME - 1) && file_.write(luma, sizeof luma);
 }
 
-bool Y4mWriter::finish() { return file_.commit(); }
+bool Y4mWriter::finish()
+{
+    return file_.commit();
+}
 
 std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const Canvas& canvas)
 {

@@ -51,8 +51,8 @@ private:
     std::uint32_t data_bytes_ = 0;
 };
 
-// A YUV4MPEG2 stream of 640 x 480 grey frames at 25 per second, full range: the luma of each pixel is the grey
-// value of the presented surface.
+// A YUV4MPEG2 stream of 640 x 480 grey frames at 25 per second, full range: the luma of each pixel is the
+// grey value of the presented surface.
 class Y4mWriter {
 public:
     bool open(const std::string& path);
@@ -65,6 +65,6 @@ private:
     PendingFile file_;
 };
 
-// Writes the canvas as DIR/canvas-CCCCC.pgm (binary PGM, 320 x 200, maxval 255), CCCCC the show clock. Returns
-// an empty string, or the error.
+// Writes the canvas as DIR/canvas-CCCCC.pgm (binary PGM, 320 x 200, maxval 255), CCCCC the show clock.
+// Returns an empty string, or the error.
 std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const Canvas& canvas);

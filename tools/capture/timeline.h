@@ -29,10 +29,11 @@ public:
     virtual ~CaptureSink() = default;
     // The next samples of the show's sound, 44100 Hz mono, in order from sample 0.
     virtual bool write_audio(std::span<const std::int16_t> samples) = 0;
-    // Video frame `index` (25 per second): the presented 640 x 480 surface, 32-bit pixels, rows 2560 bytes apart.
-    // Frame 0 is the black start-up screen; frame k >= 1 is the one presented at show clock 2k, whose output
-    // canvas is `canvas` (null for frame 0).
-    virtual bool write_frame(int index, std::int32_t clock, const Canvas* canvas, const std::uint8_t* surface) = 0;
+    // Video frame `index` (25 per second): the presented 640 x 480 surface, 32-bit pixels, rows 2560 bytes
+    // apart. Frame 0 is the black start-up screen; frame k >= 1 is the one presented at show clock 2k, whose
+    // output canvas is `canvas` (null for frame 0).
+    virtual bool write_frame(int index, std::int32_t clock, const Canvas* canvas,
+                             const std::uint8_t* surface) = 0;
     // After each rendered frame: the clock and song position it was rendered at.
     virtual void report_progress(std::int32_t /*clock*/, SongPosition /*position*/) {}
 };
@@ -52,7 +53,8 @@ struct CaptureResult {
     bool show_quit;              // the last frame set quit (the song's end, or an injected escape or mouse)
 };
 
-// Runs the show's start-up and then renders frames at show clocks 2, 4, 6, ... until quit or `until`, producing
-// 4096-sample buffers through audio_callback ahead of each frame (clock c is audio sample 882 c). Once per
-// process: the show, the player and the sound output start from their program-start state. Main thread.
+// Runs the show's start-up and then renders frames at show clocks 2, 4, 6, ... until quit or `until`,
+// producing 4096-sample buffers through audio_callback ahead of each frame (clock c is audio sample 882 c).
+// Once per process: the show, the player and the sound output start from their program-start state. Main
+// thread.
 CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink);
