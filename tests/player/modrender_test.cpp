@@ -57,7 +57,7 @@ void expect_renders(const fs::path& module, const fs::path& scratch)
 
 TEST(Modrender, RendersTheGeneratedSongsOfEveryTag)
 {
-    const fs::path scratch = scratch_folder("generated");
+    const ScratchFolder scratch("generated");
     std::vector<TestSong> songs = sequencing_songs();
     for (TestSong& song : tag_songs()) songs.push_back(std::move(song));
     for (const TestSong& song : songs) {
@@ -70,7 +70,7 @@ TEST(Modrender, RendersTheGeneratedSongsOfEveryTag)
 
 TEST(Modrender, RendersTheRealFilesAndTheDemosModule)
 {
-    const fs::path scratch = scratch_folder("real");
+    const ScratchFolder scratch("real");
     for (const fs::path& module : {fs::path(VESPERINE_TEST_MODULES) / "Strange.mod",
                                   fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod",
                                   fs::path(VESPERINE_TEST_MODULES) / "flowerpower.mod",
@@ -83,7 +83,7 @@ TEST(Modrender, RendersTheRealFilesAndTheDemosModule)
 
 TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
 {
-    const fs::path scratch = scratch_folder("default-length");
+    const ScratchFolder scratch("default-length");
     struct Case {
         const char* name;
         ModuleBuilder module;
@@ -133,7 +133,7 @@ TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
 
 TEST(Modrender, SecondsGiveTheExactLength)
 {
-    const fs::path scratch = scratch_folder("seconds");
+    const ScratchFolder scratch("seconds");
     const fs::path module = fs::path(VESPERINE_TEST_MODULES) / "Strange.mod";
     for (const auto& [seconds, samples] : {std::pair{"1.5", 66150u}, {"0.01", 441u}, {"40", 1764000u}}) {
         SCOPED_TRACE(seconds);
@@ -149,7 +149,7 @@ TEST(Modrender, SecondsGiveTheExactLength)
 
 TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
 {
-    const fs::path scratch = scratch_folder("refused");
+    const ScratchFolder scratch("refused");
     ModuleBuilder cut;
     std::vector<std::uint8_t> cut_file = cut.build();
     cut_file.resize(cut_file.size() - 1);
@@ -188,7 +188,7 @@ TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
 
 TEST(Modrender, BadUsageGivesUsageAndStatus2)
 {
-    const fs::path scratch = scratch_folder("usage");
+    const ScratchFolder scratch("usage");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
     const std::string wav = (scratch / "out.wav").string();
     const std::vector<std::vector<std::string>> cases = {
@@ -214,7 +214,7 @@ TEST(Modrender, BadUsageGivesUsageAndStatus2)
 
 TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
 {
-    const fs::path scratch = scratch_folder("unwritable");
+    const ScratchFolder scratch("unwritable");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
     ToolRun run = run_modrender({module, (scratch / "no/such/folder/out.wav").string()}, scratch);
     EXPECT_EQ(run.status, 1);
@@ -236,7 +236,7 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
 
 TEST(Modrender, TwoRendersAreIdentical)
 {
-    const fs::path scratch = scratch_folder("twice");
+    const ScratchFolder scratch("twice");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod").string();
     ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "a.wav").string()}, scratch).status, 0);
     ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "b.wav").string()}, scratch).status, 0);

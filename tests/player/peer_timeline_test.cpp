@@ -74,7 +74,7 @@ Timeline our_timeline(const fs::path& module, const fs::path& scratch)
 
 TEST(PeerTimeline, GeneratedSongsWithJumpsBreaksLoopsAndDelays)
 {
-    const fs::path scratch = scratch_folder("peer-generated");
+    const ScratchFolder scratch("peer-generated");
     for (const TestSong& song : sequencing_songs()) {
         SCOPED_TRACE(song.name);
         const fs::path module = scratch / (song.name + ".mod");
@@ -87,7 +87,7 @@ TEST(PeerTimeline, GeneratedSongsWithJumpsBreaksLoopsAndDelays)
 
 TEST(PeerTimeline, RealFilesOverTheirWholeFirstPass)
 {
-    const fs::path scratch = scratch_folder("peer-real");
+    const ScratchFolder scratch("peer-real");
     for (const char* name : {"Strange.mod", "ode2ptk.mod", "flowerpower.mod"}) {
         SCOPED_TRACE(name);
         const fs::path module = fs::path(VESPERINE_TEST_MODULES) / name;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,12 +23,18 @@ std::string quoted(const std::string& arg)
 
 }  // namespace
 
-std::filesystem::path scratch_folder(const std::string& name)
+ScratchFolder::ScratchFolder(const std::string& name)
+    // The process id keeps test runs of different builds, which may run at the same time, apart.
+    : path_(std::filesystem::path(::testing::TempDir()) / ("modrender-" + name + "-" + std::to_string(getpid())))
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("modrender-" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch)

@@ -11,8 +11,20 @@ struct ToolRun {
     std::string errors;  // what it wrote on stderr
 };
 
-// A folder of its own under the test's temporary directory, emptied first.
-std::filesystem::path scratch_folder(const std::string& name);
+// A folder of its own under the test's temporary directory, for this process: made empty, removed at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    operator const std::filesystem::path&() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Runs the renderer with the arguments (each quoted for the shell). The tool's path comes from the build.
 ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch);
