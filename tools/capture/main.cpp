@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,9 @@ int main(int argc, char* argv[])
     }
     if (!y4m_path.empty() && !y4m.finish()) {
         return fail(y4m.error());
+    }
+    if (encoding && isatty(STDERR_FILENO) != 0) {
+        std::fprintf(stderr, "vesperine-capture: encoding with %s\n", ffmpeg.c_str());
     }
     if (!options.mkv.empty()) {
         if (const std::string error =
