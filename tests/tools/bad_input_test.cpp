@@ -285,6 +285,47 @@ const std::vector<BadInputCase>& bad_input_cases()
          EXIT_USAGE, "5x", {"{dir}/out.wav"}},
         {"ModrenderPositionsMissing", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "--positions"},
          EXIT_USAGE, "--positions", {"{dir}/out.wav"}},
+        // vesperine-capture: the outputs. A capture that fails leaves none of the files asked for.
+        {"CaptureWavInMissingFolder", Tool::capture, {"--wav", "{dir}/no-such/show.wav", "--until", "10"},
+         EXIT_BAD_INPUT, "{dir}/no-such/show.wav", {"{dir}/no-such"}},
+        {"CaptureWavUnderAFile", Tool::capture, {"--wav", "{dir}/plain-file/show.wav", "--until", "10"},
+         EXIT_BAD_INPUT, "{dir}/plain-file/show.wav", {}},
+        {"CaptureWavIsAFolder", Tool::capture, {"--wav", "{dir}/folder.mod", "--until", "10"}, EXIT_BAD_INPUT,
+         "{dir}/folder.mod", {}},
+        {"CaptureY4mInMissingFolder", Tool::capture, {"--y4m", "{dir}/no-such/show.y4m", "--until", "10"},
+         EXIT_BAD_INPUT, "{dir}/no-such/show.y4m", {"{dir}/no-such"}},
+        {"CaptureCanvasIsAFile", Tool::capture, {"--canvas", "{dir}/plain-file", "--until", "10"},
+         EXIT_BAD_INPUT, "{dir}/plain-file", {}},
+        {"CaptureCanvasInMissingFolder", Tool::capture, {"--canvas", "{dir}/no-such/frames", "--until", "10"},
+         EXIT_BAD_INPUT, "{dir}/no-such/frames", {"{dir}/no-such"}},
+        {"CaptureDumpAssetsIntoAFile", Tool::capture, {"--dump-assets", "{dir}/plain-file"}, EXIT_BAD_INPUT,
+         "{dir}/plain-file", {}},
+        {"CaptureSecondOutputUnwritable", Tool::capture,
+         {"--wav", "{dir}/show.wav", "--y4m", "{dir}/no-such/show.y4m", "--until", "10"}, EXIT_BAD_INPUT,
+         "{dir}/no-such/show.y4m", {"{dir}/show.wav"}},
+        {"CaptureCanvasWithUnwritableWav", Tool::capture,
+         {"--canvas", "{dir}/frames", "--wav", "{dir}/no-such/show.wav", "--until", "10"}, EXIT_BAD_INPUT,
+         "{dir}/no-such/show.wav", {"{dir}/frames"}},
+        {"CaptureMp4WithoutFfmpeg", Tool::capture, {"--mp4", "{dir}/show.mp4", "--until", "10"}, EXIT_BAD_INPUT,
+         "ffmpeg", {"{dir}/show.mp4"}, {"PATH=/nonexistent"}},
+        {"CaptureMkvWithoutFfmpeg", Tool::capture, {"--mkv", "{dir}/show.mkv", "--until", "10"}, EXIT_BAD_INPUT,
+         "ffmpeg", {"{dir}/show.mkv"}, {"PATH=/nonexistent"}},
+        // vesperine-capture: the options.
+        {"CaptureUnknownOption", Tool::capture, {"--loud"}, EXIT_USAGE, "--loud", {}},
+        {"CaptureUnexpectedArgument", Tool::capture, {"{dir}/show.wav"}, EXIT_USAGE, "{dir}/show.wav",
+         {"{dir}/show.wav"}},
+        {"CaptureWavMissing", Tool::capture, {"--wav"}, EXIT_USAGE, "--wav", {}},
+        {"CaptureScaleZero", Tool::capture, {"--scale", "0", "--until", "10"}, EXIT_USAGE, "--scale", {}},
+        {"CaptureScaleSeven", Tool::capture, {"--scale", "7", "--until", "10"}, EXIT_USAGE, "--scale", {}},
+        {"CaptureScaleNotANumber", Tool::capture, {"--scale", "big", "--until", "10"}, EXIT_USAGE, "big", {}},
+        {"CaptureKeyWithoutName", Tool::capture, {"--key", "100", "--until", "10"}, EXIT_USAGE, "100", {}},
+        {"CaptureKeyUnknownName", Tool::capture, {"--key", "100:enter", "--until", "10"}, EXIT_USAGE,
+         "100:enter", {}},
+        {"CaptureKeyNegativeClock", Tool::capture, {"--key", "-5:escape", "--until", "10"}, EXIT_USAGE,
+         "-5:escape", {}},
+        {"CaptureUntilNotANumber", Tool::capture, {"--until", "end"}, EXIT_USAGE, "end", {}},
+        {"CaptureUntilNegative", Tool::capture, {"--until", "-1"}, EXIT_USAGE, "-1", {}},
+        {"CaptureUntilPastTheClock", Tool::capture, {"--until", "99999999999"}, EXIT_USAGE, "99999999999", {}},
     };
     return cases;
 }
@@ -339,7 +380,8 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
 INSTANTIATE_TEST_SUITE_P(Tools, BadInput, testing::ValuesIn(bad_input_cases()),
                          [](const testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
 
-// The fixture module itself is good: the same tool renders it, so the cases above fail for the reason given.
+// The fixtures themselves are good: the module renders, and a short capture works, so the cases above fail for
+// the reason given.
 TEST(BadInputFixtures, TheGoodModuleRenders)
 {
     const fs::path dir = make_fixtures();
@@ -349,6 +391,12 @@ TEST(BadInputFixtures, TheGoodModuleRenders)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_GT(fs::file_size(dir / "out.wav"), 44u + 2u * 40000u);
     EXPECT_GT(fs::file_size(dir / "ticks.csv"), 0u);
+    const std::string capture = tool_path(Tool::capture);
+    if (!capture.empty()) {
+        const ToolRun shot = run_tool(capture, {"--until", "10", "--wav", (dir / "show.wav").string()}, dir);
+        EXPECT_EQ(shot.status, 0) << shot.err;
+        EXPECT_TRUE(fs::exists(dir / "show.wav"));
+    }
     fs::remove_all(dir);
 }
 

@@ -176,10 +176,18 @@ Options parse_options(int argc, char* argv[])
             case HELP:
                 std::fputs(USAGE, stdout);
                 std::exit(0);
-            default:
-                usage_error(optopt != 0 || index >= argc
-                                ? std::string("option needs a value, or is unknown")
-                                : std::string("unknown option '") + argv[index] + "'");
+            default: {
+                // getopt_long leaves the option's own value in optopt when its value is missing (or, for
+                // --help, given), and something else for an option it does not know.
+                const std::string given = index < argc ? argv[index] : "";
+                if (optopt == HELP) {
+                    usage_error("option '" + given + "' takes no value");
+                }
+                if (optopt >= WAV && optopt < HELP) {
+                    usage_error("option '" + given + "' needs a value");
+                }
+                usage_error("unknown option '" + given + "'");
+            }
         }
     }
     if (optind < argc) {
@@ -369,12 +377,6 @@ int main(int argc, char* argv[])
                         " needs ffmpeg, and there is none on PATH");
         }
     }
-    if (!options.canvas.empty()) {
-        if (const std::string error = prepare_folder(options.canvas); !error.empty()) {
-            return fail(error);
-        }
-    }
-
     // The encoder reads the WAV and the Y4M once they are complete: the ones asked for, or scratch copies.
     ScratchFolder scratch;
     if (encoding && (options.wav.empty() || options.y4m.empty()) && !scratch.make()) {
@@ -393,6 +395,12 @@ int main(int argc, char* argv[])
     }
     if (!y4m_path.empty() && !y4m.open(y4m_path)) {
         return fail(y4m.error());
+    }
+    // Last of the outputs, so that a capture refused for another output leaves no folder behind.
+    if (!options.canvas.empty()) {
+        if (const std::string error = prepare_folder(options.canvas); !error.empty()) {
+            return fail(error);
+        }
     }
 
     FileSink sink(wav_path.empty() ? nullptr : &wav, y4m_path.empty() ? nullptr : &y4m, options.canvas,
