@@ -228,7 +228,22 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
         run = run_modrender({"--positions", "/dev/full", module, (scratch / "out.wav").string()}, scratch);
         EXPECT_EQ(run.status, 1);
         EXPECT_FALSE(fs::exists(scratch / "out.wav"));
+        EXPECT_TRUE(fs::exists("/dev/full")) << "a device named as an output is written, never removed";
     }
+    // A device takes the output directly; it is neither renamed over nor removed.
+    run = run_modrender({"--seconds", "1", "--positions", "/dev/null", module, "/dev/null"}, scratch);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // A failed render keeps an older file of the same name as it was.
+    write_file(scratch / "old.wav", {1, 2, 3});
+    run = run_modrender({"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()},
+                        scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(scratch / "old.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
+    // A folder as the output is named before any work.
+    run = run_modrender({module, scratch.path().string()}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Is a directory"), std::string::npos) << run.errors;
     for (const auto& entry : fs::directory_iterator(scratch)) {
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     }

@@ -20,6 +20,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     operator const std::filesystem::path&() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:

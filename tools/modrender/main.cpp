@@ -137,34 +137,99 @@ bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size
     return true;
 }
 
-// A WAV file written under a temporary name and renamed into place when complete.
-class WavFile : public SampleSink {
+// A file the tool writes. A new or regular file is written under a temporary name beside it and gets its name
+// only from commit(), so that a failure leaves nothing under the name asked for and an older file as it was.
+// A device or a pipe that the user names (/dev/null, /dev/stdout) is written directly, and never renamed over or
+// removed.
+class OutputFile {
 public:
-    explicit WavFile(std::string path) : path_(std::move(path)), temp_(path_ + ".partial-XXXXXX") {}
-    ~WavFile() override
+    explicit OutputFile(std::string path) : path_(std::move(path)) {}
+    ~OutputFile()
     {
         if (file_ != nullptr) {
             std::fclose(file_);
+        }
+        if (!temp_.empty() && !committed_) {
             std::remove(temp_.c_str());
         }
     }
-    WavFile(const WavFile&) = delete;
-    WavFile& operator=(const WavFile&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
+    // False, with errno set, when the file cannot be made.
     bool open()
     {
+        struct stat info {};
+        if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            if (S_ISDIR(info.st_mode)) {
+                errno = EISDIR;
+                return false;
+            }
+            file_ = std::fopen(path_.c_str(), "wb");
+            return buffer(file_ != nullptr);
+        }
+        temp_ = path_ + ".partial-XXXXXX";
         const int fd = mkstemp(temp_.data());
+        if (fd < 0) {
+            temp_.clear();
+            return false;
+        }
         // mkstemp makes the file private; the result gets the permissions of any new file.
         const mode_t mask = umask(0);
         umask(mask);
-        if (fd < 0 || fchmod(fd, 0666 & ~mask) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
-            if (fd >= 0) {
-                close(fd);
-                std::remove(temp_.c_str());
-            }
+        if (fchmod(fd, 0666 & ~mask) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+            close(fd);
             return false;
         }
-        std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
+        return buffer(true);
+    }
+
+    std::FILE* stream() const { return file_; }
+
+    // Writes out and closes; false, with errno set, if anything failed on the way.
+    bool close_stream()
+    {
+        const bool failed = std::ferror(file_) != 0;
+        const int saved = errno;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (failed) {
+            errno = saved != 0 ? saved : EIO;
+        }
+        return !failed && closed;
+    }
+
+    // Gives the closed file its name.
+    bool commit()
+    {
+        committed_ = temp_.empty() || std::rename(temp_.c_str(), path_.c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1} << 20;  // a few large writes, not thousands
+
+    bool buffer(bool opened)
+    {
+        if (opened) {
+            std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
+        }
+        return opened;
+    }
+
+    std::string path_;
+    std::string temp_;  // empty when written directly
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+// 16-bit mono PCM at the device rate. The header's sizes are written last, so the output must be seekable.
+class WavWriter : public SampleSink {
+public:
+    explicit WavWriter(std::FILE* file) : file_(file) {}
+
+    bool start()
+    {
         const std::uint8_t header[HEADER_BYTES] = {};
         return std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
     }
@@ -191,7 +256,7 @@ public:
         return true;
     }
 
-    // Writes the header with the final sizes, closes and renames; false if any step fails.
+    // Goes back and writes the header with the final sizes.
     bool finish()
     {
         const std::uint64_t data_bytes = 2 * samples_;
@@ -221,44 +286,20 @@ public:
         u16(16);
         text("data");
         u32(data_bytes);
-        const bool written = std::fseek(file_, 0, SEEK_SET) == 0 &&
-                             std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            std::remove(temp_.c_str());
-            return false;
-        }
-        return true;
+        return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
     }
 
 private:
     static constexpr std::size_t HEADER_BYTES = 44;
-    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1} << 20;  // a few large writes, not thousands
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
+    std::FILE* file_;
     std::uint64_t samples_ = 0;
 };
 
-// Removes a file this run created unless the run succeeds, so that a failure leaves no partial output.
-class RemovedUnlessKept {
-public:
-    explicit RemovedUnlessKept(const char* path) : path_(path) {}
-    ~RemovedUnlessKept()
-    {
-        if (path_ != nullptr && !kept_) {
-            std::remove(path_);
-        }
-    }
-    RemovedUnlessKept(const RemovedUnlessKept&) = delete;
-    RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
-    void keep() { kept_ = true; }
-
-private:
-    const char* path_;
-    bool kept_ = false;
-};
+int cannot_write(const char* path)
+{
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, path, std::strerror(errno));
+    return EXIT_BAD_INPUT;
+}
 
 void show_progress(std::uint64_t samples, std::int32_t order, std::int32_t row)
 {
@@ -308,24 +349,26 @@ int main(int argc, char** argv)
         return EXIT_BAD_INPUT;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> positions(nullptr, std::fclose);
+    // Both outputs are made before the render, so that a path that cannot be written is named at once.
+    std::unique_ptr<OutputFile> positions;
     if (options.positions != nullptr) {
-        positions.reset(std::fopen(options.positions, "w"));
-        if (!positions) {
-            std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.positions, std::strerror(errno));
-            return EXIT_BAD_INPUT;
+        positions = std::make_unique<OutputFile>(options.positions);
+        if (!positions->open()) {
+            return cannot_write(options.positions);
         }
     }
-    RemovedUnlessKept positions_file(options.positions);
-    WavFile wav(options.output);
-    if (!wav.open()) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
-        return EXIT_BAD_INPUT;
+    OutputFile output(options.output);
+    if (!output.open()) {
+        return cannot_write(options.output);
+    }
+    WavWriter wav(output.stream());
+    if (!wav.start()) {
+        return cannot_write(options.output);
     }
 
     RenderSettings settings;
     settings.seconds = options.seconds;
-    settings.positions = positions.get();
+    settings.positions = positions ? positions->stream() : nullptr;
     settings.progress = isatty(STDERR_FILENO) != 0 ? show_progress : nullptr;
     const RenderResult result = render_module(image.data(), size, settings, wav);
     if (settings.progress != nullptr) {
@@ -335,15 +378,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
         return EXIT_BAD_INPUT;
     }
-    // The WAV file gets its name only when everything asked for was written.
-    if (positions && (std::fflush(positions.get()) != 0 || std::ferror(positions.get()) != 0)) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.positions, std::strerror(errno));
-        return EXIT_BAD_INPUT;
+    // The outputs get their names only when everything asked for was written.
+    if (positions && !positions->close_stream()) {
+        return cannot_write(options.positions);
     }
-    if (result.end == RenderEnd::sink_failed || !wav.finish()) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, options.output, std::strerror(errno));
-        return EXIT_BAD_INPUT;
+    if (result.end == RenderEnd::sink_failed || !wav.finish() || !output.close_stream() || !output.commit()) {
+        return cannot_write(options.output);
     }
-    positions_file.keep();
+    if (positions && !positions->commit()) {
+        return cannot_write(options.positions);
+    }
     return 0;
 }
