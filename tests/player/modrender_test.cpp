@@ -224,16 +224,28 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(scratch / "out.wav"));
     // /dev/full takes nothing: the render fails on its first buffer and the temporary file goes.
+    // Reached through a link of our own, so that a renderer that removed what it was given could only remove
+    // the link.
     if (fs::exists("/dev/full")) {
-        run = run_modrender({"--positions", "/dev/full", module, (scratch / "out.wav").string()}, scratch);
+        fs::create_symlink("/dev/full", scratch / "full.csv");
+        run = run_modrender({"--positions", (scratch / "full.csv").string(), module, (scratch / "out.wav").string()},
+                            scratch);
         EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
         EXPECT_FALSE(fs::exists(scratch / "out.wav"));
-        EXPECT_TRUE(fs::exists("/dev/full")) << "a device named as an output is written, never removed";
+        EXPECT_TRUE(fs::is_symlink(scratch / "full.csv")) << "a device named as an output is written, never removed";
+        fs::remove(scratch / "full.csv");
     }
-    // A device takes the output directly; it is neither renamed over nor removed.
-    run = run_modrender({"--seconds", "1", "--positions", "/dev/null", module, "/dev/null"}, scratch);
+    // A device takes the output directly; it is neither renamed over nor removed (again through links).
+    fs::create_symlink("/dev/null", scratch / "null.wav");
+    fs::create_symlink("/dev/null", scratch / "null.csv");
+    run = run_modrender({"--seconds", "1", "--positions", (scratch / "null.csv").string(), module,
+                         (scratch / "null.wav").string()}, scratch);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(scratch / "null.wav"));
+    EXPECT_TRUE(fs::is_symlink(scratch / "null.csv"));
+    fs::remove(scratch / "null.wav");
+    fs::remove(scratch / "null.csv");
     // A failed render keeps an older file of the same name as it was.
     write_file(scratch / "old.wav", {1, 2, 3});
     run = run_modrender({"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()},
