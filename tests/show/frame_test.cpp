@@ -8,6 +8,7 @@
 
 #include "assets/assets.h"
 #include "effects/clip.h"
+#include "effects/zoomer.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ bool rewound(const Clip& clip)
 
 class Frame : public testing::Test {
 protected:
+    static void SetUpTestSuite() { build_effect_tables(); }
+
     void SetUp() override
     {
         reset_show();
@@ -146,6 +149,24 @@ TEST_F(Frame, EventsFireOnTheFirstFrameOfTheirEntryByTheMarks)
 
     render(1600);  // back to entry 62 from another entry: the glow mark fires again
     EXPECT_EQ(show_state().glow_mark, show_state().last_clock);
+}
+
+TEST_F(Frame, ClearFeedbackEventEmptiesTheTrails)
+{
+    auto lit = [] {
+        int count = 0;
+        for (std::uint8_t v : feedback_canvas()) {
+            count += v != 0;
+        }
+        return count;
+    };
+    for (int i = 0; i < 10; ++i) {
+        render(640);  // entry 20: clip 8 under the zoomer
+    }
+    ASSERT_GT(lit(), 1000);
+    render(631);  // entry 19: clear feedback, no zoomer
+    EXPECT_EQ(lit(), 0);
+    EXPECT_EQ(show_state().shared_mark, 19);
 }
 
 struct KeyCase {
