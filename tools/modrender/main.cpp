@@ -87,9 +87,10 @@ bool read_module(const char* path, std::vector<std::uint8_t>& image, std::size_t
         }
     }
     const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "%s: cannot read '%s'\n", PROGRAM, path);
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", PROGRAM, path, std::strerror(error));
         return false;
     }
     image.resize(size + IMAGE_TAIL);
@@ -327,7 +328,10 @@ int main(int argc, char** argv)
             if (arg == "--positions") {
                 options.positions = value;
             } else if (!parse_seconds(value, options.seconds)) {
-                return usage_error("--seconds takes a number of seconds above 0 and at most 3600, not", value);
+                char what[96];
+                std::snprintf(what, sizeof what, "--seconds takes a number of seconds above 0 and at most %.0f, not",
+                              SECONDS_LIMIT);
+                return usage_error(what, value);
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option", argv[i]);
