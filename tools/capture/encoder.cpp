@@ -1,6 +1,7 @@
 // Encoding with ffmpeg: one child process per output, its file renamed into place when ffmpeg succeeds.
 #include "tools/capture/encoder.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,10 @@ std::string find_on_path(const char* name)
             end = folders.size();
         }
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) {
+        std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
         start = end + 1;
@@ -58,6 +61,7 @@ std::string encode_with_ffmpeg(const std::string& ffmpeg, const std::string& y4m
     args.push_back(target.temp_path());
 
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
