@@ -45,8 +45,9 @@ BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(5)->Arg(11)->Arg(24)->Arg(25)->Arg(50)->A
 // length over the time taken.
 void run_whole_show(benchmark::State& state, const std::string& args)
 {
-    const std::string log = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                            "/show-bench-" + std::to_string(getpid()) + ".log";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string log = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/show-bench-" +
+                            std::to_string(getpid()) + ".log";
     int frames = 0;
     double total_seconds = 0.0;
     for (auto _ : state) {

@@ -26,10 +26,16 @@ const std::string CAPTURE = VESPERINE_CAPTURE_PATH;
 // --- running the tool
 // ----------------------------------------------------------------------------------------
 
-std::string make_scratch_folder()
+// The folder for temporary files: TMPDIR, or /tmp.
+std::string temp_root()
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/capture-test.XXXXXX";
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+std::string make_scratch_folder()
+{
+    std::string pattern = temp_root() + "/capture-test.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot make a scratch folder";
         return "/nonexistent";
@@ -42,9 +48,8 @@ std::string make_scratch_folder()
 int run_capture(const std::string& args, std::string* log = nullptr, const std::string& env = "")
 {
     static int runs = 0;
-    const std::string log_path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                                 "/capture-test-" + std::to_string(getpid()) + "-" + std::to_string(runs++) +
-                                 ".log";
+    const std::string log_path =
+        temp_root() + "/capture-test-" + std::to_string(getpid()) + "-" + std::to_string(runs++) + ".log";
     const int status =
         std::system((env + " " + CAPTURE + " " + args + " 2>" + log_path + " >/dev/null").c_str());
     std::ifstream in(log_path);
@@ -75,11 +80,11 @@ std::vector<std::uint8_t> read_canvas(const std::string& dir, std::int32_t clock
     std::snprintf(name, sizeof name, "/canvas-%05d.pgm", static_cast<int>(clock));
     const std::vector<std::uint8_t> bytes = read_bytes(dir + name);
     static constexpr char HEADER[] = "P5\n320 200\n255\n";
-    constexpr std::size_t header_size = sizeof HEADER - 1;
-    if (bytes.size() != header_size + 64000 || std::memcmp(bytes.data(), HEADER, header_size) != 0) {
+    constexpr std::size_t HEADER_SIZE = sizeof HEADER - 1;
+    if (bytes.size() != HEADER_SIZE + 64000 || std::memcmp(bytes.data(), HEADER, HEADER_SIZE) != 0) {
         return {};
     }
-    return {bytes.begin() + header_size, bytes.end()};
+    return {bytes.begin() + HEADER_SIZE, bytes.end()};
 }
 
 struct Summary {
@@ -454,12 +459,12 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     const std::vector<std::uint8_t> y4m = read_bytes(dir + "/v.y4m");
     const std::vector<std::uint8_t> frames = read_bytes(dir + "/frames.gray");
     const std::size_t header = std::string(y4m.begin(), y4m.end()).find('\n') + 1;
-    constexpr std::size_t frame_bytes = 640 * 480;
-    ASSERT_EQ(frames.size(), 51 * frame_bytes);
-    ASSERT_EQ(y4m.size(), header + 51 * (6 + frame_bytes));
+    constexpr std::size_t FRAME_BYTES = 640 * 480;
+    ASSERT_EQ(frames.size(), 51 * FRAME_BYTES);
+    ASSERT_EQ(y4m.size(), header + 51 * (6 + FRAME_BYTES));
     for (std::size_t f = 0; f < 51; ++f) {
-        const auto* from_y4m = y4m.data() + header + f * (6 + frame_bytes) + 6;
-        EXPECT_EQ(std::memcmp(from_y4m, frames.data() + f * frame_bytes, frame_bytes), 0) << "frame " << f;
+        const auto* from_y4m = y4m.data() + header + f * (6 + FRAME_BYTES) + 6;
+        EXPECT_EQ(std::memcmp(from_y4m, frames.data() + f * FRAME_BYTES, FRAME_BYTES), 0) << "frame " << f;
     }
     const std::vector<std::uint8_t> wav = read_bytes(dir + "/s.wav");
     const std::vector<std::uint8_t> samples = read_bytes(dir + "/samples.raw");
