@@ -465,6 +465,20 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     for (std::size_t f = 0; f < 51; ++f) {
         const auto* from_y4m = y4m.data() + header + f * (6 + FRAME_BYTES) + 6;
         EXPECT_EQ(std::memcmp(from_y4m, frames.data() + f * FRAME_BYTES, FRAME_BYTES), 0) << "frame " << f;
+        // The presented screen: black bands, doubled pixels, odd lines at half the line above.
+        int faults = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const int v = from_y4m[y * 640 + x];
+                if (y < 40 || y >= 440) {
+                    faults += v != 0;
+                } else {
+                    faults += v != from_y4m[y * 640 + (x ^ 1)];
+                    faults += (y - 40) % 2 == 1 && v != from_y4m[(y - 1) * 640 + x] >> 1;
+                }
+            }
+        }
+        EXPECT_EQ(faults, 0) << "frame " << f;
     }
     const std::vector<std::uint8_t> wav = read_bytes(dir + "/s.wav");
     const std::vector<std::uint8_t> samples = read_bytes(dir + "/samples.raw");
