@@ -29,6 +29,17 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 
+# Waits up to 20 seconds for the show's window, by its caption.
+wait_for_window() {
+    for _ in $(seq 200); do
+        xdotool search --name "Vesperine by Moravel" >/dev/null 2>&1 && return 0
+        kill -0 "$show_pid" 2>/dev/null || { echo "the show ended before its window opened"; exit 1; }
+        sleep 0.1
+    done
+    echo "the show's window did not open"
+    exit 1
+}
+
 # Waits up to 10 seconds for the show to end; fails unless it exits with status 0.
 expect_exit_0() {
     for _ in $(seq 100); do
@@ -59,22 +70,31 @@ echo "without a window: $(cat "$work/no-window.log"), status 1"
 
 SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
-sleep 4
-kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
-xwd -root -silent >"$work/shot.xwd"
-convert "$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb"
-"$screen_check" "$work/shot.rgb" $picture
+wait_for_window
+# A few seconds into the show; a slow machine (a sanitizer build) gets more tries before the picture counts as
+# missing.
+sleep 3
+for try in $(seq 10); do
+    kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
+    xwd -root -silent >"$work/shot.xwd"
+    convert "$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb"
+    "$screen_check" "$work/shot.rgb" $picture && break
+    [ "$try" -lt 10 ] || exit 1
+    sleep 1
+done
 xdotool key Escape
 expect_exit_0 Escape
 
 SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
-sleep 2
+wait_for_window
+sleep 1
 xdotool mousemove 320 240 click 1
 expect_exit_0 "a mouse click"
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$vesperine" &
 show_pid=$!
+wait_for_window
 sleep 4
 xdotool key Escape
 expect_exit_0 "Escape with disk audio"
