@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-    sed -n '6,12s/^# \{0,1\}//p' "$0"
+    sed -n '6,14s/^# \{0,1\}//p' "$0"
 }
 
 all_targets=(loader effects)
@@ -27,7 +27,11 @@ targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds)
-            [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ] || { usage >&2; exit 2; }
+            [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ] || {
+                echo "fuzz: --seconds takes a whole number of seconds above 0" >&2
+                usage >&2
+                exit 2
+            }
             seconds=$2
             shift
             ;;

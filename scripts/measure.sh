@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --quick) quick=1 ;;
         --build)
-            [ $# -ge 2 ] || { usage >&2; exit 2; }
+            [ $# -ge 2 ] || { echo "measure: --build needs a folder" >&2; usage >&2; exit 2; }
             build=$(realpath "$2")
             shift
             ;;

@@ -22,7 +22,11 @@ while [ $# -gt 0 ]; do
     case "$1" in
         address | thread) modes+=("$1") ;;
         --seconds)
-            [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || { usage >&2; exit 2; }
+            [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ] || {
+                echo "sanitize: --seconds takes a whole number of seconds above 0" >&2
+                usage >&2
+                exit 2
+            }
             seconds=$2
             shift
             ;;
