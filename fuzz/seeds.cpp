@@ -103,14 +103,18 @@ private:
     std::array<int, 32> lengths_{};
 };
 
-// Notes of every effect on pattern 0 and the song-level commands on pattern 1.
+// Notes of every effect on pattern 0 and the song-level commands on pattern 1, at speeds that reach all of them
+// within the target's 304 ticks: pattern 0 at speed 2 to its break at row 50 (D32, into pattern 1 at row 32),
+// then pattern 1 from row 0 at speed 3: a loop of rows 1 to 4, a pattern delay, a tempo command the player
+// ignores, and on row 7 a jump (B00) whose row a loop on the next channel takes back, which leaves the order
+// outside the table until the next row; the second time through, the jump goes to order 0.
 std::vector<std::uint8_t> make_tag_seed(const TagSeed& seed)
 {
     ModuleWriter module(seed.tag, seed.channels, 2);
     module.set_sample(1, 64, 0, 64, 0, 0);     // one-shot
     module.set_sample(2, 128, 3, 48, 32, 64);  // looped, finetune +3
     module.set_sample(3, 32, 0x1E, 70, 0, 32); // looped to its end, volume above 64, finetune -2
-    module.set_orders({0, 1, 0}, 1);
+    module.set_orders({0, 1, 1}, 1);
 
     const Cell first_pattern[] = {
         {1, 428, 0x0, 0x47}, {2, 214, 0x1, 0x04}, {3, 856, 0x2, 0x08}, {1, 113, 0x3, 0x08},
@@ -123,13 +127,15 @@ std::vector<std::uint8_t> make_tag_seed(const TagSeed& seed)
         module.set_cell(0, (i * 3) % ROWS_PER_PATTERN, i % seed.channels, cell);
         ++i;
     }
+    module.set_cell(0, 1, 0, {0, 0, 0xF, 0x02});
+    module.set_cell(0, 50, 0, {0, 0, 0xD, 0x32});
     module.set_cell(1, 0, 0, {1, 428, 0xF, 0x03});
     module.set_cell(1, 1, 0, {0, 0, 0xE, 0x60});
     module.set_cell(1, 4, 0, {2, 214, 0xE, 0x62});
     module.set_cell(1, 5, 0, {0, 0, 0xE, 0xE2});
     module.set_cell(1, 6, 0, {3, 0, 0xF, 0x20});
-    module.set_cell(1, 8, 0, {0, 0, 0xD, 0x32});
-    module.set_cell(1, 9, 0, {0, 0, 0xB, 0x00});
+    module.set_cell(1, 7, 0, {0, 0, 0xB, 0x00});
+    module.set_cell(1, 7, 1, {0, 0, 0xE, 0x61});
     return module.finish();
 }
 
