@@ -11,6 +11,7 @@
 //   dust      i32 clock (taken as not negative)
 //   roll      f32 position (a negative or non-finite one taken as its magnitude or 0)
 //   lens      i32 clock (taken as not negative), i32 threshold
+//   zoom      u8 clear first (low bit), i32 zoom, i32 angle: the feedback zoomer on canvas A
 // Beyond the sanitizers, each call is checked against what its header promises: a refused call writes nothing,
 // the overlay only sets bits, the glow never darkens, the blur writes its rectangle alone and matches the
 // window sum worked out directly.
@@ -225,7 +226,9 @@ void build_tables_once()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     build_tables_once();
+    // Each input starts from the same state, so that a finding replays alone.
     reset_clip_player();
+    clear_feedback();
     std::srand(1);
     FuzzInput in(data, size);
     const std::uint8_t pattern = in.take_u8();
@@ -242,6 +245,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case OP_GLOW: run_glow(in); break;
         case OP_DUST: dust_and_scratches(canvases.a, in.take_i32() & 0x7FFFFFFF); break;
         case OP_ROLL: run_roll(in); break;
+        case OP_ZOOM_FEEDBACK: {
+            if ((in.take_u8() & 1) != 0) {
+                clear_feedback();
+            }
+            const std::int32_t zoom = in.take_i32();
+            zoom_feedback(canvases.a, zoom, in.take_i32());
+            break;
+        }
         case OP_LENS: {
             const std::int32_t clock = in.take_i32() & 0x7FFFFFFF;
             draw_lens(canvases.a, clock, in.take_i32());

@@ -74,5 +74,6 @@ enum EffectOp : std::uint8_t {
     OP_DUST,
     OP_ROLL,
     OP_LENS,
+    OP_ZOOM_FEEDBACK,
     EFFECT_OP_COUNT
 };

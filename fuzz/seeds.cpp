@@ -213,6 +213,9 @@ bool write_effects_seeds(const std::filesystem::path& dir)
     zoom.u8(OP_ROTOZOOM).i32(250).i32(250).i32(1);
     zoom.u8(OP_ROTOZOOM).i32(256).i32(256).i32(0);
     zoom.u8(OP_ROTOZOOM).i32(-5000).i32(3).i32(45);
+    zoom.u8(OP_ZOOM_FEEDBACK).u8(1).i32(250).i32(0);
+    zoom.u8(OP_ZOOM_FEEDBACK).u8(0).i32(245).i32(0);
+    zoom.u8(OP_ZOOM_FEEDBACK).u8(0).i32(250).i32(1);
 
     FuzzInputWriter frame;
     frame.u8(0);
