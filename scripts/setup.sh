@@ -2,6 +2,8 @@
 # Installs everything the build, the tests and the tools need, from Debian's packages.
 # Idempotent: quiet and quick when everything is already there.
 set -euo pipefail
+source "$(dirname "$0")/no_arguments.sh"
+take_no_arguments "$@"
 
 packages=(
     # build
