@@ -154,7 +154,7 @@ int main(int argc, char** argv)
                     program);
         return 0;
     }
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s OUTPUT.tga\n", program);
         return 2;
     }
