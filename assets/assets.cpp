@@ -8,8 +8,9 @@ extern std::uint8_t vesperine_module_begin[], vesperine_module_end[];
 extern const std::uint8_t vesperine_texture_begin[], vesperine_texture_end[];
 extern const std::uint8_t vesperine_strip_begin[], vesperine_strip_end[];
 #define VESPERINE_CLIP(n) extern const std::uint8_t vesperine_clip##n##_begin[], vesperine_clip##n##_end[];
-VESPERINE_CLIP(0) VESPERINE_CLIP(1) VESPERINE_CLIP(2) VESPERINE_CLIP(3) VESPERINE_CLIP(4)
-VESPERINE_CLIP(5) VESPERINE_CLIP(6) VESPERINE_CLIP(7) VESPERINE_CLIP(8) VESPERINE_CLIP(9)
+VESPERINE_CLIP(0)
+VESPERINE_CLIP(1) VESPERINE_CLIP(2) VESPERINE_CLIP(3) VESPERINE_CLIP(4) VESPERINE_CLIP(5) VESPERINE_CLIP(6)
+    VESPERINE_CLIP(7) VESPERINE_CLIP(8) VESPERINE_CLIP(9)
 #undef VESPERINE_CLIP
 }
 
@@ -44,14 +45,35 @@ std::span<const std::uint8_t> bytes(const std::uint8_t* begin, const std::uint8_
 
 }  // namespace
 
-std::uint8_t* module_image() { return vesperine_module_begin; }
-Clip* clips() { return ClipTable; }
-const std::uint8_t* picture_strip_pixels() { return vesperine_strip_begin + TGA_HEADER_BYTES; }
-const std::uint8_t* lens_texture_pixels() { return vesperine_texture_begin + TGA_HEADER_BYTES; }
+std::uint8_t* module_image()
+{
+    return vesperine_module_begin;
+}
+Clip* clips()
+{
+    return ClipTable;
+}
+const std::uint8_t* picture_strip_pixels()
+{
+    return vesperine_strip_begin + TGA_HEADER_BYTES;
+}
+const std::uint8_t* lens_texture_pixels()
+{
+    return vesperine_texture_begin + TGA_HEADER_BYTES;
+}
 
-std::span<const std::uint8_t> module_file() { return bytes(vesperine_module_begin, vesperine_module_end); }
-std::span<const std::uint8_t> picture_strip_file() { return bytes(vesperine_strip_begin, vesperine_strip_end); }
-std::span<const std::uint8_t> lens_texture_file() { return bytes(vesperine_texture_begin, vesperine_texture_end); }
+std::span<const std::uint8_t> module_file()
+{
+    return bytes(vesperine_module_begin, vesperine_module_end);
+}
+std::span<const std::uint8_t> picture_strip_file()
+{
+    return bytes(vesperine_strip_begin, vesperine_strip_end);
+}
+std::span<const std::uint8_t> lens_texture_file()
+{
+    return bytes(vesperine_texture_begin, vesperine_texture_end);
+}
 std::span<const std::uint8_t> clip_file(int clip)
 {
     return bytes(ClipFiles[clip].begin, ClipFiles[clip].end);

@@ -12,9 +12,18 @@
 //   roll      f32 position (a negative or non-finite one taken as its magnitude or 0)
 //   lens      i32 clock (taken as not negative), i32 threshold
 //   zoom      u8 clear first (low bit), i32 zoom, i32 angle: the feedback zoomer on canvas A
-// Beyond the sanitizers, each call is checked against what its header promises: a refused call writes nothing,
-// the overlay only sets bits, the glow never darkens, the blur writes its rectangle alone and matches the
-// window sum worked out directly.
+// Beyond the sanitizers, each call is checked against what its header promises: a refused call writes
+// nothing, the overlay only sets bits, the glow never darkens, the blur writes its rectangle alone and
+// matches the window sum worked out directly.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "assets/assets.h"
 #include "effects/blur.h"
 #include "effects/canvas.h"
@@ -27,19 +36,10 @@
 #include "effects/zoomer.h"
 #include "fuzz/fuzz_input.h"
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
 namespace {
 
 constexpr int MAX_OPS = 16;
-constexpr std::int32_t MAX_CLIP_FRAMES = 80;     // the longest clip of the show
+constexpr std::int32_t MAX_CLIP_FRAMES = 80;  // the longest clip of the show
 constexpr std::int64_t MAX_REFERENCE_WORK = 1 << 21;
 
 struct Canvases {
@@ -150,9 +150,9 @@ void run_blur(FuzzInput& in)
     const auto source = make_buffer(source_bytes, 0x5D);
     const auto destination = make_buffer(destination_bytes, 0xA3);
     const std::vector<std::uint8_t> before(destination.get(), destination.get() + destination_bytes);
-    const bool done = blur_vertical({source.get(), source_bytes}, {destination.get(), destination_bytes},
-                                    source_column, source_row, destination_column, destination_row, width, height,
-                                    stride, radius);
+    const bool done =
+        blur_vertical({source.get(), source_bytes}, {destination.get(), destination_bytes}, source_column,
+                      source_row, destination_column, destination_row, width, height, stride, radius);
     if (!done) {
         require(std::equal(before.begin(), before.end(), destination.get()), "a refused blur_vertical wrote");
         return;
@@ -238,27 +238,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int op = 0; op < MAX_OPS && !in.empty(); ++op) {
         switch (in.take_u8() % EFFECT_OP_COUNT) {
-        case OP_CLIP: run_clip(in); break;
-        case OP_PICTURE: run_picture(in); break;
-        case OP_BLUR: run_blur(in); break;
-        case OP_ROTOZOOM: run_rotozoom(in); break;
-        case OP_GLOW: run_glow(in); break;
-        case OP_DUST: dust_and_scratches(canvases.a, in.take_i32() & 0x7FFFFFFF); break;
-        case OP_ROLL: run_roll(in); break;
-        case OP_ZOOM_FEEDBACK: {
-            if ((in.take_u8() & 1) != 0) {
-                clear_feedback();
+            case OP_CLIP:
+                run_clip(in);
+                break;
+            case OP_PICTURE:
+                run_picture(in);
+                break;
+            case OP_BLUR:
+                run_blur(in);
+                break;
+            case OP_ROTOZOOM:
+                run_rotozoom(in);
+                break;
+            case OP_GLOW:
+                run_glow(in);
+                break;
+            case OP_DUST:
+                dust_and_scratches(canvases.a, in.take_i32() & 0x7FFFFFFF);
+                break;
+            case OP_ROLL:
+                run_roll(in);
+                break;
+            case OP_ZOOM_FEEDBACK: {
+                if ((in.take_u8() & 1) != 0) {
+                    clear_feedback();
+                }
+                const std::int32_t zoom = in.take_i32();
+                zoom_feedback(canvases.a, zoom, in.take_i32());
+                break;
             }
-            const std::int32_t zoom = in.take_i32();
-            zoom_feedback(canvases.a, zoom, in.take_i32());
-            break;
-        }
-        case OP_LENS: {
-            const std::int32_t clock = in.take_i32() & 0x7FFFFFFF;
-            draw_lens(canvases.a, clock, in.take_i32());
-            break;
-        }
-        default: break;
+            case OP_LENS: {
+                const std::int32_t clock = in.take_i32() & 0x7FFFFFFF;
+                draw_lens(canvases.a, clock, in.take_i32());
+                break;
+            }
+            default:
+                break;
         }
     }
     return 0;

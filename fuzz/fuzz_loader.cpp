@@ -1,18 +1,18 @@
 // Fuzz target: any bytes as a module. The loader takes them with their size; when it accepts them, the player
-// and the mixer play a few hundred ticks through the audio callback of a virtual device, as the module renderer
-// does. Beyond the sanitizers it checks that a refused module defines no sample and that the row played never
-// lies outside the order table or its pattern.
-#include "player/loader.h"
-#include "player/replay.h"
-#include "sound/device.h"
-#include "sound/voice_driver.h"
-
+// and the mixer play a few hundred ticks through the audio callback of a virtual device, as the module
+// renderer does. Beyond the sanitizers it checks that a refused module defines no sample and that the row
+// played never lies outside the order table or its pattern.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "player/loader.h"
+#include "player/replay.h"
+#include "sound/device.h"
+#include "sound/voice_driver.h"
 
 namespace {
 

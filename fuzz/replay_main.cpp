@@ -1,5 +1,6 @@
 // Runs a fuzz target over files without libFuzzer: every file named, and every file in every folder named.
-// Used for the regression fixtures and the seeds in ordinary builds, and to replay one finding under a debugger.
+// Used for the regression fixtures and the seeds in ordinary builds, and to replay one finding under a
+// debugger.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +38,8 @@ bool run_file(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\nRuns the fuzz target once over each file.\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\nRuns the fuzz target once over each file.\n",
+                     argv[0]);
         return argc < 2 ? 2 : 0;
     }
     int inputs = 0;

@@ -1,7 +1,6 @@
-// Writes the fuzz targets' seed inputs: for the loader, one small module of every tag that plays notes, slides,
-// loops, jumps and delays, and the demo's own module; for the effects, one input per effect and bound.
-#include "fuzz/fuzz_input.h"
-
+// Writes the fuzz targets' seed inputs: for the loader, one small module of every tag that plays notes,
+// slides, loops, jumps and delays, and the demo's own module; for the effects, one input per effect and
+// bound.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ public:
 
     void set_cell(int pattern, int row, int channel, Cell cell)
     {
-        const std::size_t at = HEADER_BYTES +
+        const std::size_t at =
+            HEADER_BYTES +
             ((std::size_t(pattern) * ROWS_PER_PATTERN + row) * channels_ + channel) * CELL_BYTES;
         bytes_[at + 0] = std::uint8_t((cell.sample & 0xF0) | ((cell.period >> 8) & 0x0F));
         bytes_[at + 1] = std::uint8_t(cell.period & 0xFF);
@@ -103,17 +105,17 @@ private:
     std::array<int, 32> lengths_{};
 };
 
-// Notes of every effect on pattern 0 and the song-level commands on pattern 1, at speeds that reach all of them
-// within the target's 304 ticks: pattern 0 at speed 2 to its break at row 50 (D32, into pattern 1 at row 32),
-// then pattern 1 from row 0 at speed 3: a loop of rows 1 to 4, a pattern delay, a tempo command the player
-// ignores, and on row 7 a jump (B00) whose row a loop on the next channel takes back, which leaves the order
-// outside the table until the next row; the second time through, the jump goes to order 0.
+// Notes of every effect on pattern 0 and the song-level commands on pattern 1, at speeds that reach all of
+// them within the target's 304 ticks: pattern 0 at speed 2 to its break at row 50 (D32, into pattern 1 at row
+// 32), then pattern 1 from row 0 at speed 3: a loop of rows 1 to 4, a pattern delay, a tempo command the
+// player ignores, and on row 7 a jump (B00) whose row a loop on the next channel takes back, which leaves the
+// order outside the table until the next row; the second time through, the jump goes to order 0.
 std::vector<std::uint8_t> make_tag_seed(const TagSeed& seed)
 {
     ModuleWriter module(seed.tag, seed.channels, 2);
-    module.set_sample(1, 64, 0, 64, 0, 0);     // one-shot
-    module.set_sample(2, 128, 3, 48, 32, 64);  // looped, finetune +3
-    module.set_sample(3, 32, 0x1E, 70, 0, 32); // looped to its end, volume above 64, finetune -2
+    module.set_sample(1, 64, 0, 64, 0, 0);      // one-shot
+    module.set_sample(2, 128, 3, 48, 32, 64);   // looped, finetune +3
+    module.set_sample(3, 32, 0x1E, 70, 0, 32);  // looped to its end, volume above 64, finetune -2
     module.set_orders({0, 1, 1}, 1);
 
     const Cell first_pattern[] = {
@@ -168,8 +170,8 @@ bool write_loader_seeds(const std::filesystem::path& dir, const char* demo_modul
     }
     if (demo_module != nullptr) {
         std::error_code error;
-        std::filesystem::copy_file(demo_module, dir / "demo.mod", std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        std::filesystem::copy_file(demo_module, dir / "demo.mod",
+                                   std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
             std::fprintf(stderr, "vesperine-fuzz-seeds: %s: %s\n", demo_module, error.message().c_str());
             return false;
@@ -256,7 +258,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesperine-fuzz-seeds: %s: %s\n", out.c_str(), error.message().c_str());
         return 1;
     }
-    if (!write_loader_seeds(out / "loader", argc == 3 ? argv[2] : nullptr) || !write_effects_seeds(out / "effects")) {
+    if (!write_loader_seeds(out / "loader", argc == 3 ? argv[2] : nullptr) ||
+        !write_effects_seeds(out / "effects")) {
         return 1;
     }
     return 0;

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::int32_t MAX_VOLUME = 64;
 constexpr std::int32_t WAVE_DEPTH_DIVISOR = 127;  // vibrato and tremolo scale a waveform by depth / 127
-constexpr int RAMP_STEP = 8;                       // the ramp falls from 255 by 8 per entry
-constexpr int RANDOM_RANGE = 511;                  // random entries -256..254
+constexpr int RAMP_STEP = 8;                      // the ramp falls from 255 by 8 per entry
+constexpr int RANDOM_RANGE = 511;                 // random entries -256..254
 
 constexpr Waveform build_sine()
 {
@@ -100,7 +100,8 @@ struct Effect {
     void tremolo_step()
     {
         const std::int32_t w = (*player.tremolo_wave)[static_cast<std::uint32_t>(channel.trem_pos)];
-        const std::int32_t volume = clamp_volume(channel.volume + w * channel.trem_depth / WAVE_DEPTH_DIVISOR);
+        const std::int32_t volume =
+            clamp_volume(channel.volume + w * channel.trem_depth / WAVE_DEPTH_DIVISOR);
         channel.trem_pos = (channel.trem_pos + channel.trem_speed) & (WAVEFORM_LENGTH - 1);
         driver.set_volume(volume);
     }
@@ -132,8 +133,12 @@ Effect effect_for(std::int32_t channel, const PatternCell& cell)
 {
     ReplayState& state = replay_state();
     const std::uint32_t param = cell.param;
-    return Effect{state.channels[static_cast<std::uint32_t>(channel)], state.player, player_driver(), param,
-                  param >> 4, param & 0x0Fu};
+    return Effect{state.channels[static_cast<std::uint32_t>(channel)],
+                  state.player,
+                  player_driver(),
+                  param,
+                  param >> 4,
+                  param & 0x0Fu};
 }
 
 }  // namespace
@@ -150,7 +155,10 @@ void build_waveforms()
     }
 }
 
-const Waveform* waveform(std::uint32_t k) { return &WaveformTable[k & 3u]; }
+const Waveform* waveform(std::uint32_t k)
+{
+    return &WaveformTable[k & 3u];
+}
 
 void pt_effect_first(std::int32_t channel_index, const PatternCell& cell)
 {
@@ -158,58 +166,58 @@ void pt_effect_first(std::int32_t channel_index, const PatternCell& cell)
     ChannelState& channel = e.channel;
     PlayerState& player = e.player;
     switch (effect_key(cell)) {
-    case 0x000:
-        if (e.param != 0) {
-            e.driver.set_period(e.lookup(channel.note));
-        }
-        break;
-    case 0x900:
-        e.driver.set_sample_offset(e.param * 256);
-        break;
-    case 0xC00:
-        channel.volume = static_cast<std::int32_t>(e.param);  // not clamped: up to 255 plays louder
-        e.driver.set_volume(channel.volume);
-        break;
-    case 0xE10:
-        if (channel.period > PERIOD_MIN) {
-            e.driver.set_period(--channel.period);
-        }
-        break;
-    case 0xE20:
-        if (channel.period < PERIOD_MAX) {
-            e.driver.set_period(++channel.period);
-        }
-        break;
-    case 0xE30:
-        channel.glissando = static_cast<std::int32_t>(e.y);
-        break;
-    case 0xE40:
-        if (e.y <= 3) {
-            channel.vib_pos = 0;
-        }
-        player.vibrato_wave = waveform(e.y);
-        break;
-    case 0xE50:
-        channel.finetune = static_cast<std::int32_t>(e.y);
-        break;
-    case 0xE70:
-        if (e.y <= 3) {
-            channel.trem_pos = 0;
-        }
-        player.tremolo_wave = waveform(e.y);
-        break;
-    case 0xEA0:
-        if (channel.volume < MAX_VOLUME) {
-            e.driver.set_volume(++channel.volume);
-        }
-        break;
-    case 0xEB0:
-        if (channel.volume > 0) {
-            e.driver.set_volume(--channel.volume);
-        }
-        break;
-    default:
-        break;
+        case 0x000:
+            if (e.param != 0) {
+                e.driver.set_period(e.lookup(channel.note));
+            }
+            break;
+        case 0x900:
+            e.driver.set_sample_offset(e.param * 256);
+            break;
+        case 0xC00:
+            channel.volume = static_cast<std::int32_t>(e.param);  // not clamped: up to 255 plays louder
+            e.driver.set_volume(channel.volume);
+            break;
+        case 0xE10:
+            if (channel.period > PERIOD_MIN) {
+                e.driver.set_period(--channel.period);
+            }
+            break;
+        case 0xE20:
+            if (channel.period < PERIOD_MAX) {
+                e.driver.set_period(++channel.period);
+            }
+            break;
+        case 0xE30:
+            channel.glissando = static_cast<std::int32_t>(e.y);
+            break;
+        case 0xE40:
+            if (e.y <= 3) {
+                channel.vib_pos = 0;
+            }
+            player.vibrato_wave = waveform(e.y);
+            break;
+        case 0xE50:
+            channel.finetune = static_cast<std::int32_t>(e.y);
+            break;
+        case 0xE70:
+            if (e.y <= 3) {
+                channel.trem_pos = 0;
+            }
+            player.tremolo_wave = waveform(e.y);
+            break;
+        case 0xEA0:
+            if (channel.volume < MAX_VOLUME) {
+                e.driver.set_volume(++channel.volume);
+            }
+            break;
+        case 0xEB0:
+            if (channel.volume > 0) {
+                e.driver.set_volume(--channel.volume);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -218,81 +226,81 @@ void pt_effect_later(std::int32_t channel_index, const PatternCell& cell)
     Effect e = effect_for(channel_index, cell);
     ChannelState& channel = e.channel;
     switch (effect_key(cell)) {
-    case 0x000:
-        if (e.param != 0) {
-            const std::uint32_t phase = e.player.tick % 3;
-            const std::uint32_t offset = phase == 0 ? 0 : phase == 1 ? e.x : e.y;
-            e.driver.set_period(e.lookup(channel.note + static_cast<std::int32_t>(offset)));
-        }
-        break;
-    case 0x100:
-        channel.period -= static_cast<std::int32_t>(e.param);
-        if (channel.period < PERIOD_MIN) {
-            channel.period = PERIOD_MIN;
-        }
-        e.driver.set_period(channel.period);
-        break;
-    case 0x200:
-        channel.period += static_cast<std::int32_t>(e.param);
-        if (channel.period > PERIOD_MAX) {
-            channel.period = PERIOD_MAX;
-        }
-        e.driver.set_period(channel.period);
-        break;
-    case 0x300:
-        if (e.param != 0) {
-            channel.porta_speed = static_cast<std::int32_t>(e.param);
-        }
-        e.porta_step();
-        e.send_with_glissando();
-        break;
-    case 0x400:
-        if (e.y != 0) {
-            channel.vib_depth = static_cast<std::int32_t>(e.y);
-        }
-        if (e.x != 0) {
-            channel.vib_speed = static_cast<std::int32_t>(e.x);
-        }
-        e.vibrato_step();
-        break;
-    case 0x500:
-        e.porta_step();
-        e.driver.set_period(channel.period);
-        e.volume_slide();
-        break;
-    case 0x600:
-        e.vibrato_step();
-        e.volume_slide();
-        break;
-    case 0x700:
-        if (e.y != 0) {
-            channel.trem_depth = static_cast<std::int32_t>(2 * e.y);
-        }
-        if (e.x != 0) {
-            channel.trem_speed = static_cast<std::int32_t>(e.x);
-        }
-        e.tremolo_step();
-        break;
-    case 0xA00:
-        e.volume_slide();
-        break;
-    case 0xE90:
-        if (e.y != 0 && cell.note < NO_NOTE && e.player.tick % e.y == 0) {
-            e.restart(cell.note);
-        }
-        break;
-    case 0xEC0:
-        if (e.on_tick(e.y)) {
-            e.driver.set_volume(0);
-        }
-        break;
-    case 0xED0:
-        if (cell.note < NO_NOTE && e.on_tick(e.y)) {
-            channel.note = cell.note;
-            e.restart(cell.note);
-        }
-        break;
-    default:
-        break;
+        case 0x000:
+            if (e.param != 0) {
+                const std::uint32_t phase = e.player.tick % 3;
+                const std::uint32_t offset = phase == 0 ? 0 : phase == 1 ? e.x : e.y;
+                e.driver.set_period(e.lookup(channel.note + static_cast<std::int32_t>(offset)));
+            }
+            break;
+        case 0x100:
+            channel.period -= static_cast<std::int32_t>(e.param);
+            if (channel.period < PERIOD_MIN) {
+                channel.period = PERIOD_MIN;
+            }
+            e.driver.set_period(channel.period);
+            break;
+        case 0x200:
+            channel.period += static_cast<std::int32_t>(e.param);
+            if (channel.period > PERIOD_MAX) {
+                channel.period = PERIOD_MAX;
+            }
+            e.driver.set_period(channel.period);
+            break;
+        case 0x300:
+            if (e.param != 0) {
+                channel.porta_speed = static_cast<std::int32_t>(e.param);
+            }
+            e.porta_step();
+            e.send_with_glissando();
+            break;
+        case 0x400:
+            if (e.y != 0) {
+                channel.vib_depth = static_cast<std::int32_t>(e.y);
+            }
+            if (e.x != 0) {
+                channel.vib_speed = static_cast<std::int32_t>(e.x);
+            }
+            e.vibrato_step();
+            break;
+        case 0x500:
+            e.porta_step();
+            e.driver.set_period(channel.period);
+            e.volume_slide();
+            break;
+        case 0x600:
+            e.vibrato_step();
+            e.volume_slide();
+            break;
+        case 0x700:
+            if (e.y != 0) {
+                channel.trem_depth = static_cast<std::int32_t>(2 * e.y);
+            }
+            if (e.x != 0) {
+                channel.trem_speed = static_cast<std::int32_t>(e.x);
+            }
+            e.tremolo_step();
+            break;
+        case 0xA00:
+            e.volume_slide();
+            break;
+        case 0xE90:
+            if (e.y != 0 && cell.note < NO_NOTE && e.player.tick % e.y == 0) {
+                e.restart(cell.note);
+            }
+            break;
+        case 0xEC0:
+            if (e.on_tick(e.y)) {
+                e.driver.set_volume(0);
+            }
+            break;
+        case 0xED0:
+            if (cell.note < NO_NOTE && e.on_tick(e.y)) {
+                channel.note = cell.note;
+                e.restart(cell.note);
+            }
+            break;
+        default:
+            break;
     }
 }

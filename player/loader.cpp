@@ -1,10 +1,10 @@
 // The module loader: header, tag, pattern conversion in place and sample definitions.
 #include "player/loader.h"
 
+#include <cstring>
+
 #include "player/periods.h"
 #include "player/player_driver.h"
-
-#include <cstring>
 
 namespace {
 
@@ -15,19 +15,21 @@ struct TagEntry {
 
 // The first entry whose tag matches wins; "STOP" ends the walk and stands for every unknown tag.
 constexpr TagEntry TagTable[] = {
-    {"2CHN", 2},  {"4CHN", 4},  {"M.K.", 4},  {"M!K!", 4},  {"FLT4", 4},  {"FLT8", 8},  {"OCTA", 8},  {"6CHN", 6},
-    {"8CHN", 8},  {"10CH", 10}, {"12CH", 12}, {"14CH", 14}, {"16CH", 16}, {"18CH", 18}, {"20CH", 20}, {"22CH", 22},
-    {"24CH", 24}, {"26CH", 26}, {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
+    {"2CHN", 2},  {"4CHN", 4},  {"M.K.", 4},  {"M!K!", 4},  {"FLT4", 4},  {"FLT8", 8},
+    {"OCTA", 8},  {"6CHN", 6},  {"8CHN", 8},  {"10CH", 10}, {"12CH", 12}, {"14CH", 14},
+    {"16CH", 16}, {"18CH", 18}, {"20CH", 20}, {"22CH", 22}, {"24CH", 24}, {"26CH", 26},
+    {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
 };
 static_assert(std::size(TagTable) == 22);
 
 constexpr std::size_t TITLE_BYTES = 20;
 constexpr std::size_t SAMPLE_NAME_BYTES = 22;
 constexpr int SAMPLE_HEADERS = SAMPLE_SLOTS - 1;
-constexpr std::size_t PATTERN_ROW_CELLS = ROWS_PER_PATTERN * CELL_BYTES;  // 256 bytes per channel of a pattern
+constexpr std::size_t PATTERN_ROW_CELLS =
+    ROWS_PER_PATTERN * CELL_BYTES;  // 256 bytes per channel of a pattern
 constexpr std::int32_t MAX_VOLUME = 64;
-constexpr std::uint32_t RESTART_LIMIT = 127;   // restart bytes from here on mean "none" and become 0
-constexpr std::uint32_t LOOP_MIN_BYTES = 2;    // a loop of one word or less does not loop
+constexpr std::uint32_t RESTART_LIMIT = 127;  // restart bytes from here on mean "none" and become 0
+constexpr std::uint32_t LOOP_MIN_BYTES = 2;   // a loop of one word or less does not loop
 constexpr std::uint32_t LAST_PATTERN = ORDER_ENTRIES - 1;
 constexpr std::size_t SAMPLE_HEADER_BYTES = 30;
 constexpr std::size_t ORDER_TABLE_OFFSET = TITLE_BYTES + SAMPLE_HEADERS * SAMPLE_HEADER_BYTES + 2;
@@ -80,7 +82,10 @@ std::uint8_t note_for_period(std::uint32_t period)
 
 }  // namespace
 
-const ModuleTables& module_tables() { return loader.tables; }
+const ModuleTables& module_tables()
+{
+    return loader.tables;
+}
 
 void pt_convertpattern(std::uint8_t* cells)
 {
@@ -118,8 +123,8 @@ ModuleLayout inspect_module(const std::uint8_t* image, std::size_t size)
     layout.patterns = highest_pattern + 1;
     layout.announced_bytes += std::size_t{layout.patterns} * layout.channels * PATTERN_ROW_CELLS;
     for (int slot = 1; slot <= SAMPLE_HEADERS; ++slot) {
-        const std::size_t length_field = TITLE_BYTES + static_cast<std::size_t>(slot - 1) * SAMPLE_HEADER_BYTES +
-                                         SAMPLE_NAME_BYTES;
+        const std::size_t length_field =
+            TITLE_BYTES + static_cast<std::size_t>(slot - 1) * SAMPLE_HEADER_BYTES + SAMPLE_NAME_BYTES;
         layout.announced_bytes += 2 * ((std::size_t{image[length_field]} << 8) | image[length_field + 1]);
     }
     layout.fault = size < layout.announced_bytes ? ModuleFault::cut_short : ModuleFault::none;
@@ -182,7 +187,8 @@ int pt_takemod(std::uint8_t* image, std::size_t size)
         std::uint32_t loop_end = info.loop_start + info.loop_length;
         std::int32_t looped = info.loop_length > LOOP_MIN_BYTES ? 1 : 0;
         // The mixer plays every byte up to loop_end: a loop that runs past the sample's end is cut at the end
-        // (which plays the byte after it, as every loop to the end does), and one that starts past it is none.
+        // (which plays the byte after it, as every loop to the end does), and one that starts past it is
+        // none.
         if (looped != 0 && loop_end > info.length) {
             if (loop_start >= info.length) {
                 looped = 0;

@@ -6,7 +6,8 @@
 namespace {
 
 constexpr int CORE_NOTES = 3 * NOTES_PER_OCTAVE;  // the classic notes C-1 to B-3
-constexpr int CORE_FIRST = 2 * NOTES_PER_OCTAVE;  // where they sit in a row: two octaves below them, two above
+constexpr int CORE_FIRST =
+    2 * NOTES_PER_OCTAVE;  // where they sit in a row: two octaves below them, two above
 
 // The classic table of 36 periods per finetune (C-1 = 856 at finetune 0), in the order of our rows.
 constexpr std::uint16_t CorePeriods[FINETUNE_COUNT][CORE_NOTES] = {
@@ -44,8 +45,8 @@ constexpr std::uint16_t CorePeriods[FINETUNE_COUNT][CORE_NOTES] = {
      305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114},
 };
 
-// Each row: the first classic octave times four and times two, the three classic octaves, then the last classic
-// octave halved and quartered (truncated), and entry 84 repeating entry 83.
+// Each row: the first classic octave times four and times two, the three classic octaves, then the last
+// classic octave halved and quartered (truncated), and entry 84 repeating entry 83.
 constexpr std::array<PeriodRow, FINETUNE_COUNT> build_period_table()
 {
     std::array<PeriodRow, FINETUNE_COUNT> table{};
@@ -90,7 +91,8 @@ constexpr std::array<PeriodRow, FINETUNE_COUNT> PeriodTable = build_period_table
 
 static_assert(sizeof(PeriodTable) == 2720);
 static_assert(rows_fall_strictly(PeriodTable));
-static_assert(PeriodTable[0][0] == 3424 && PeriodTable[0][CORE_FIRST] == 856 && PeriodTable[0][NO_NOTE] == 28);
+static_assert(PeriodTable[0][0] == 3424 && PeriodTable[0][CORE_FIRST] == 856 &&
+              PeriodTable[0][NO_NOTE] == 28);
 static_assert(PeriodTable[8][0] == PERIOD_MAX && PeriodTable[9][NOTE_COUNT - 1] == 30);
 static_assert(PERIOD_MAX == [] {
     std::int32_t largest = 0;

@@ -1,10 +1,11 @@
-// The note-to-period table: sixteen finetune rows of seven octaves, the pitch of every note the player starts.
+// The note-to-period table: sixteen finetune rows of seven octaves, the pitch of every note the player
+// starts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-inline constexpr int FINETUNE_COUNT = 16;    // rows 0..7 finetune 0..+7, rows 8..15 finetune -8..-1 (eighths)
+inline constexpr int FINETUNE_COUNT = 16;  // rows 0..7 finetune 0..+7, rows 8..15 finetune -8..-1 (eighths)
 inline constexpr int NOTES_PER_OCTAVE = 12;
 inline constexpr int NOTE_COUNT = 7 * NOTES_PER_OCTAVE;  // note indices 0..83, the lowest note first
 inline constexpr std::int32_t NO_NOTE = NOTE_COUNT;      // 84: a cell without a note; its entry repeats 83

@@ -1,7 +1,9 @@
-// The replay engine: the tick, row sequencing (speed, breaks, jumps, loops, delays), sample and note triggers.
+// The replay engine: the tick, row sequencing (speed, breaks, jumps, loops, delays), sample and note
+// triggers.
 //
-// Threads: pt_load and pt_reset run on the main thread before playback starts; from then on pt_tick runs on the
-// audio thread only, and the one value it shares is the song position it publishes at the end of every tick.
+// Threads: pt_load and pt_reset run on the main thread before playback starts; from then on pt_tick runs on
+// the audio thread only, and the one value it shares is the song position it publishes at the end of every
+// tick.
 #include "player/replay.h"
 
 #include "player/channel_effects.h"
@@ -14,11 +16,15 @@ namespace {
 
 constexpr std::int32_t LAST_ROW = ROWS_PER_PATTERN - 1;
 constexpr std::uint32_t START_SPEED = 6;
-constexpr std::uint32_t SPEED_LIMIT = 32;  // Fxx below this sets the speed; above it names a tempo we do not have
+constexpr std::uint32_t SPEED_LIMIT =
+    32;  // Fxx below this sets the speed; above it names a tempo we do not have
 
 ReplayState state;
 
-bool is_note(std::uint32_t note) { return note < static_cast<std::uint32_t>(NO_NOTE); }
+bool is_note(std::uint32_t note)
+{
+    return note < static_cast<std::uint32_t>(NO_NOTE);
+}
 
 // A row start during a pattern delay: counts every channel's delay down and says whether one was running.
 bool swallow_delayed_row(std::uint32_t channels)
@@ -72,38 +78,38 @@ void run_song_effect(ChannelState& channel, std::uint32_t key, std::uint32_t par
     const std::int32_t x = static_cast<std::int32_t>(param >> 4);
     const std::int32_t y = static_cast<std::int32_t>(param & 0x0Fu);
     switch (key) {
-    case 0xB00:
-        player.row = LAST_ROW;
-        player.order = static_cast<std::int32_t>(param) - 1;
-        break;
-    case 0xD00:
-        player.row = LAST_ROW;
-        player.break_row = x * 10 + y;
-        // A break to a row past the pattern's end starts the next pattern at its first row.
-        if (player.break_row > LAST_ROW) {
-            player.break_row = 0;
-        }
-        break;
-    case 0xE60:
-        if (y == 0) {
-            channel.loop_row = player.row;
-        } else if (channel.loop_count == 0) {
-            channel.loop_count = y;
-            player.row = channel.loop_row - 1;
-        } else if (--channel.loop_count > 0) {
-            player.row = channel.loop_row - 1;
-        }
-        break;
-    case 0xEE0:
-        channel.delay = y;
-        break;
-    case 0xF00:
-        if (param < SPEED_LIMIT) {
-            player.speed = param;
-        }
-        break;
-    default:
-        break;
+        case 0xB00:
+            player.row = LAST_ROW;
+            player.order = static_cast<std::int32_t>(param) - 1;
+            break;
+        case 0xD00:
+            player.row = LAST_ROW;
+            player.break_row = x * 10 + y;
+            // A break to a row past the pattern's end starts the next pattern at its first row.
+            if (player.break_row > LAST_ROW) {
+                player.break_row = 0;
+            }
+            break;
+        case 0xE60:
+            if (y == 0) {
+                channel.loop_row = player.row;
+            } else if (channel.loop_count == 0) {
+                channel.loop_count = y;
+                player.row = channel.loop_row - 1;
+            } else if (--channel.loop_count > 0) {
+                player.row = channel.loop_row - 1;
+            }
+            break;
+        case 0xEE0:
+            channel.delay = y;
+            break;
+        case 0xF00:
+            if (param < SPEED_LIMIT) {
+                player.speed = param;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -112,7 +118,8 @@ bool is_song_effect(std::uint32_t key)
     return key == 0xB00 || key == 0xD00 || key == 0xE60 || key == 0xEE0 || key == 0xF00;
 }
 
-void process_first_tick(const VoiceDriver& driver, std::int32_t ch, const PatternCell& cell, std::uint32_t key)
+void process_first_tick(const VoiceDriver& driver, std::int32_t ch, const PatternCell& cell,
+                        std::uint32_t key)
 {
     const ModuleTables& module = module_tables();
     ChannelState& channel = state.channels[static_cast<std::uint32_t>(ch)];
@@ -147,7 +154,10 @@ void process_first_tick(const VoiceDriver& driver, std::int32_t ch, const Patter
 
 }  // namespace
 
-ReplayState& replay_state() { return state; }
+ReplayState& replay_state()
+{
+    return state;
+}
 
 void pt_reset()
 {

@@ -10,11 +10,11 @@ inline constexpr int WAVEFORM_LENGTH = 64;
 using Waveform = std::array<std::int16_t, WAVEFORM_LENGTH>;
 
 struct PlayerState {
-    std::int32_t order;      // order-table index; -1 before the first tick
-    std::int32_t row;        // 0..63 while a row plays (63 after Bxx/Dxy, loop_row - 1 after E6x)
-    std::uint32_t tick;      // 0 on a row's first tick
-    std::uint32_t speed;     // ticks per row, 0..31
-    std::int32_t break_row;  // where the next pattern starts
+    std::int32_t order;             // order-table index; -1 before the first tick
+    std::int32_t row;               // 0..63 while a row plays (63 after Bxx/Dxy, loop_row - 1 after E6x)
+    std::uint32_t tick;             // 0 on a row's first tick
+    std::uint32_t speed;            // ticks per row, 0..31
+    std::int32_t break_row;         // where the next pattern starts
     const std::uint8_t* row_cells;  // first cell of the current row
     const Waveform* vibrato_wave;
     const Waveform* tremolo_wave;
@@ -37,9 +37,9 @@ struct ChannelState {
     std::int32_t vib_pos, vib_depth, vib_speed;
     std::int32_t trem_pos, trem_depth, trem_speed;
     std::int32_t glissando;
-    std::int32_t loop_row;       // pattern loop start
-    std::int32_t loop_count;     // pattern loop repeats left
-    std::int32_t delay;          // pattern delay rows left
+    std::int32_t loop_row;    // pattern loop start
+    std::int32_t loop_count;  // pattern loop repeats left
+    std::int32_t delay;       // pattern delay rows left
 };
 
 struct ReplayState {

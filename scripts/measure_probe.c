@@ -1,7 +1,7 @@
 /* A probe preloaded into the live show by scripts/measure.sh: it times every presented frame (SDL_Flip) and
- * every audio callback (by wrapping the callback that SDL_OpenAudio is given), ends the show with an Escape key
- * after PROBE_SECONDS seconds of frames if that is set, and writes what it saw to PROBE_OUT (or stderr) when
- * the show calls SDL_Quit. The show itself is unchanged; the probe only stands between it and SDL.
+ * every audio callback (by wrapping the callback that SDL_OpenAudio is given), ends the show with an Escape
+ * key after PROBE_SECONDS seconds of frames if that is set, and writes what it saw to PROBE_OUT (or stderr)
+ * when the show calls SDL_Quit. The show itself is unchanged; the probe only stands between it and SDL.
  *
  * Output, one "name value" pair a line: frames, span_ms (first to last frame), frames_due (one per 40 ms of
  * the span), frames_missed, longest_gap_ms, callbacks, callback_max_us, callback_mean_us, callbacks_over_1ms.

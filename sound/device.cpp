@@ -39,8 +39,8 @@ DeviceState state;
 
 // The tick rate, 0 until playback_start. It is also the hand-over to the audio thread: playback_start stores
 // it (release) after everything the callback reads has been set up on the main thread (voices, samples, the
-// loaded module), and the callback loads it (acquire) before it reads any of that, so the callback sees it all
-// whatever the platform layer does, or fails to do, when it unpauses the device.
+// loaded module), and the callback loads it (acquire) before it reads any of that, so the callback sees it
+// all whatever the platform layer does, or fails to do, when it unpauses the device.
 std::atomic<std::int32_t> tick_rate_published{0};
 
 // The voice driver without a device: installed, reset at the device rate, at the start master volume.

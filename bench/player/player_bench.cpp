@@ -71,9 +71,9 @@ void BM_RenderDemoModule(benchmark::State& state)
         samples = sink.written;
     }
     state.counters["music_seconds"] = static_cast<double>(samples) / DEVICE_RATE;
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(samples) / DEVICE_RATE *
-                                                          static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(samples) / DEVICE_RATE * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderDemoModule)->Unit(benchmark::kMillisecond);
 

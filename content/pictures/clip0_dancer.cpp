@@ -84,11 +84,12 @@ void draw_dancer(Raster& raster, const Pose& pose, float ink)
     auto across = [&](Point p, double offset) { return Point{p.x + offset * ca, p.y - offset * sa}; };
     const Point waist = limb(pose.hip, PI + pose.lean, 14.0);
     const std::array<Point, 6> torso = {across(pose.hip, -8.0), across(waist, -6.0), across(neck, -11.0),
-                                        across(neck, 11.0), across(waist, 6.0), across(pose.hip, 8.0)};
+                                        across(neck, 11.0),     across(waist, 6.0),  across(pose.hip, 8.0)};
     fill_polygon(raster, torso, ink);
 
     // The skirt, flaring from the waist, its hem swinging behind the sway.
-    const std::array<Point, 5> skirt = {across(waist, -7.0), across(waist, 7.0),
+    const std::array<Point, 5> skirt = {across(waist, -7.0),
+                                        across(waist, 7.0),
                                         {pose.hip.x + 27.0 + pose.skirt, pose.hip.y + 30.0},
                                         {pose.hip.x + pose.skirt * 0.6, pose.hip.y + 34.0},
                                         {pose.hip.x - 27.0 + pose.skirt, pose.hip.y + 30.0}};

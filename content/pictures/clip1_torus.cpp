@@ -23,8 +23,14 @@ double torus_distance(Vec3 p)
 }
 
 // The torus turned by the two angles: first about x, then about y.
-Vec3 to_torus(Vec3 p, double ax, double ay) { return rotate_x(rotate_y(p, -ay), -ax); }
-Vec3 from_torus(Vec3 p, double ax, double ay) { return rotate_y(rotate_x(p, ax), ay); }
+Vec3 to_torus(Vec3 p, double ax, double ay)
+{
+    return rotate_x(rotate_y(p, -ay), -ax);
+}
+Vec3 from_torus(Vec3 p, double ax, double ay)
+{
+    return rotate_y(rotate_x(p, ax), ay);
+}
 
 }  // namespace
 
@@ -33,9 +39,10 @@ void paint_torus(Raster& raster, int frame, int frame_count)
     const double t = static_cast<double>(frame) / (frame_count - 1);
     const double ax = 1.2 + 1.0 * t;  // through face-on at pi / 2
     const double ay = 0.5 + 0.6 * t;
-    const double spin = 1.3 * t;      // the ring turning about its own axis
-    const Vec3 light = normalize({-0.55, -0.65, -0.5});  // toward the key light: upper left (y runs down), in front
-    const Vec3 fill = normalize({0.8, 0.3, -0.4});        // and toward a weaker fill light on the right
+    const double spin = 1.3 * t;  // the ring turning about its own axis
+    const Vec3 light =
+        normalize({-0.55, -0.65, -0.5});  // toward the key light: upper left (y runs down), in front
+    const Vec3 fill = normalize({0.8, 0.3, -0.4});  // and toward a weaker fill light on the right
     const Vec3 eye = {0.0, 0.0, -CAMERA};
     const Vec3 eye_local = to_torus(eye, ax, ay);
 
@@ -55,10 +62,12 @@ void paint_torus(Raster& raster, int frame, int frame_count)
                 const int square = static_cast<int>(std::floor(u * RING_SQUARES / (2.0 * PI))) +
                                    static_cast<int>(std::floor(v * TUBE_SQUARES / (2.0 * PI)));
                 const double albedo = (square & 1) != 0 ? 0.42 : 0.92;
-                const double lambert = std::max(0.0, dot(normal, light)) + 0.3 * std::max(0.0, dot(normal, fill));
+                const double lambert =
+                    std::max(0.0, dot(normal, light)) + 0.3 * std::max(0.0, dot(normal, fill));
                 const Vec3 half = normalize(light - direction);
                 const double highlight = std::pow(std::max(0.0, dot(normal, half)), 40.0);
-                return static_cast<float>(std::clamp(albedo * (0.1 + 0.8 * lambert) + 0.7 * highlight, 0.0, 1.0));
+                return static_cast<float>(
+                    std::clamp(albedo * (0.1 + 0.8 * lambert) + 0.7 * highlight, 0.0, 1.0));
             }
             travelled += distance;
         }

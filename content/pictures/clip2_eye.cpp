@@ -15,7 +15,10 @@ constexpr double IRIS = 40.0;
 constexpr double PUPIL = 15.0;
 
 // The lids as heights over the eye's width, u from -1 (inner corner) to 1 (outer corner).
-double lower_lid(double u, double closing) { return CY + 42.0 * (1.0 - u * u) * (1.0 - 0.25 * closing); }
+double lower_lid(double u, double closing)
+{
+    return CY + 42.0 * (1.0 - u * u) * (1.0 - 0.25 * closing);
+}
 double upper_lid(double u, double closing)
 {
     const double open = CY - 60.0 * (1.0 - u * u) * (1.0 - 0.12 * u);

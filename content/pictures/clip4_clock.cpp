@@ -1,5 +1,5 @@
-// Clip 4: a pendulum clock on a wall: the bob swinging from one side to the other behind the case's glass, the
-// second hand creeping on with it. Played forward and back, the half swing becomes the whole beat.
+// Clip 4: a pendulum clock on a wall: the bob swinging from one side to the other behind the case's glass,
+// the second hand creeping on with it. Played forward and back, the half swing becomes the whole beat.
 #include <array>
 #include <cmath>
 
@@ -34,7 +34,8 @@ void draw_case(Raster& raster)
 void paint_clock(Raster& raster, int frame, int frame_count)
 {
     const double t = static_cast<double>(frame) / (frame_count - 1);
-    const double swing = SWING * std::cos(PI * t);  // slow at the ends of the swing, fastest through the middle
+    const double swing =
+        SWING * std::cos(PI * t);  // slow at the ends of the swing, fastest through the middle
 
     // The wall: lit from a window on the left.
     raster.paint([](double x, double y) {
@@ -68,9 +69,11 @@ void paint_clock(Raster& raster, int frame, int frame_count)
     fill_disc(raster, FACE, FACE_RADIUS, 0.93f);
     for (int k = 0; k < 60; ++k) {
         const double a = 2.0 * PI * k / 60.0;
-        const Point outer = {FACE.x + std::sin(a) * (FACE_RADIUS - 3.0), FACE.y - std::cos(a) * (FACE_RADIUS - 3.0)};
+        const Point outer = {FACE.x + std::sin(a) * (FACE_RADIUS - 3.0),
+                             FACE.y - std::cos(a) * (FACE_RADIUS - 3.0)};
         if (k % 5 == 0) {
-            const Point inner = {FACE.x + std::sin(a) * (FACE_RADIUS - 10.0), FACE.y - std::cos(a) * (FACE_RADIUS - 10.0)};
+            const Point inner = {FACE.x + std::sin(a) * (FACE_RADIUS - 10.0),
+                                 FACE.y - std::cos(a) * (FACE_RADIUS - 10.0)};
             draw_line(raster, inner, outer, k % 15 == 0 ? 3.0 : 2.0, 0.0f);
         } else {
             fill_disc(raster, outer, 0.9, 0.0f);

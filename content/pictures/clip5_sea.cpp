@@ -73,18 +73,22 @@ void paint_sea(Raster& raster, int frame, int frame_count)
 
     // The boat rides swell BOAT_SWELL: it rises with the water and heels with the slope beneath it.
     const double y = swell_height(BOAT_SWELL, BOAT_X, phase);
-    const double slope = (swell_height(BOAT_SWELL, BOAT_X + 12.0, phase) - swell_height(BOAT_SWELL, BOAT_X - 12.0, phase)) / 24.0;
+    const double slope =
+        (swell_height(BOAT_SWELL, BOAT_X + 12.0, phase) - swell_height(BOAT_SWELL, BOAT_X - 12.0, phase)) /
+        24.0;
     const double heel = std::atan(slope) * 0.8;
     const Point keel = {BOAT_X, y - 2.0};
     auto hull_point = [&](double x, double yy) { return rotate({keel.x + x, keel.y + yy}, keel, heel); };
-    const std::array<Point, 4> hull = {hull_point(-34.0, -10.0), hull_point(38.0, -10.0), hull_point(24.0, 2.0),
-                                       hull_point(-26.0, 2.0)};
+    const std::array<Point, 4> hull = {hull_point(-34.0, -10.0), hull_point(38.0, -10.0),
+                                       hull_point(24.0, 2.0), hull_point(-26.0, 2.0)};
     fill_polygon(raster, hull, 0.0f);  // the hull hides the swell behind it
     draw_polyline(raster, hull, 2.0, 1.0f, true);
-    const std::array<Point, 3> mainsail = {hull_point(3.0, -68.0), hull_point(3.0, -14.0), hull_point(36.0, -14.0)};
+    const std::array<Point, 3> mainsail = {hull_point(3.0, -68.0), hull_point(3.0, -14.0),
+                                           hull_point(36.0, -14.0)};
     fill_polygon(raster, mainsail, 0.0f);
     draw_polyline(raster, mainsail, 1.6, 1.0f, true);
-    const std::array<Point, 3> jib = {hull_point(-3.0, -62.0), hull_point(-3.0, -14.0), hull_point(-28.0, -14.0)};
+    const std::array<Point, 3> jib = {hull_point(-3.0, -62.0), hull_point(-3.0, -14.0),
+                                      hull_point(-28.0, -14.0)};
     fill_polygon(raster, jib, 0.0f);
     draw_polyline(raster, jib, 1.4, 1.0f, true);
     const Point mast_top = hull_point(0.0, -72.0);

@@ -20,7 +20,8 @@ struct Tower {
 };
 
 // The skyline, the same for every frame: a far row in haze and a near row of black towers.
-std::vector<Tower> build_towers(std::uint64_t seed, double lowest, double highest, double min_width, double max_width)
+std::vector<Tower> build_towers(std::uint64_t seed, double lowest, double highest, double min_width,
+                                double max_width)
 {
     Random random(seed);
     std::vector<Tower> towers;
@@ -71,16 +72,22 @@ void paint_city(Raster& raster, int frame, int frame_count)
 
     // The far towers, grey in the haze.
     for (const Tower& tower : build_towers(17, 120.0, 70.0, 14.0, 30.0)) {
-        fill_polygon(raster, std::array<Point, 4>{Point{tower.left, tower.top}, {tower.left + tower.width, tower.top},
-                                                 {tower.left + tower.width, VIADUCT}, {tower.left, VIADUCT}},
+        fill_polygon(raster,
+                     std::array<Point, 4>{Point{tower.left, tower.top},
+                                          {tower.left + tower.width, tower.top},
+                                          {tower.left + tower.width, VIADUCT},
+                                          {tower.left, VIADUCT}},
                      0.07f);
     }
 
     // The near towers, black, with windows that light up as the evening goes on.
     Random windows(23);
     for (const Tower& tower : build_towers(29, 150.0, 40.0, 22.0, 44.0)) {
-        fill_polygon(raster, std::array<Point, 4>{Point{tower.left, tower.top}, {tower.left + tower.width, tower.top},
-                                                 {tower.left + tower.width, FRAME_HEIGHT}, {tower.left, FRAME_HEIGHT}},
+        fill_polygon(raster,
+                     std::array<Point, 4>{Point{tower.left, tower.top},
+                                          {tower.left + tower.width, tower.top},
+                                          {tower.left + tower.width, FRAME_HEIGHT},
+                                          {tower.left, FRAME_HEIGHT}},
                      0.0f);
         if (tower.spire) {
             const double mid = tower.left + tower.width / 2.0;
@@ -94,7 +101,9 @@ void paint_city(Raster& raster, int frame, int frame_count)
             for (double wx = tower.left + 4.0; wx + 4.0 < tower.left + tower.width - 2.0; wx += 6.0) {
                 const double lights_on_at = windows.uniform(-0.3, 1.7);
                 if (lights_on_at < t) {
-                    fill_polygon(raster, std::array<Point, 4>{Point{wx, wy}, {wx + 3.0, wy}, {wx + 3.0, wy + 4.0}, {wx, wy + 4.0}},
+                    fill_polygon(raster,
+                                 std::array<Point, 4>{
+                                     Point{wx, wy}, {wx + 3.0, wy}, {wx + 3.0, wy + 4.0}, {wx, wy + 4.0}},
                                  1.0f);
                 }
             }
@@ -102,23 +111,30 @@ void paint_city(Raster& raster, int frame, int frame_count)
     }
 
     // A dark warehouse in front on the right, its windows low: the caption the show sets there reads clearly.
-    const std::array<Point, 6> warehouse = {Point{184.0, 112.0}, {214.0, 112.0}, {214.0, 104.0},
-                                            {FRAME_WIDTH, 104.0}, {FRAME_WIDTH, FRAME_HEIGHT}, {184.0, FRAME_HEIGHT}};
+    const std::array<Point, 6> warehouse = {
+        Point{184.0, 112.0},         {214.0, 112.0},       {214.0, 104.0}, {FRAME_WIDTH, 104.0},
+        {FRAME_WIDTH, FRAME_HEIGHT}, {184.0, FRAME_HEIGHT}};
     fill_polygon(raster, warehouse, 0.0f);
     draw_polyline(raster, std::span<const Point>(warehouse.data(), 4), 1.0, 0.5f, false);
-    fill_polygon(raster, std::array<Point, 4>{Point{290.0, 90.0}, {306.0, 90.0}, {306.0, 99.0}, {290.0, 99.0}}, 0.0f);
+    fill_polygon(raster,
+                 std::array<Point, 4>{Point{290.0, 90.0}, {306.0, 90.0}, {306.0, 99.0}, {290.0, 99.0}}, 0.0f);
     draw_line(raster, {292.0, 99.0}, {292.0, 104.0}, 1.5, 0.0f);
     draw_line(raster, {304.0, 99.0}, {304.0, 104.0}, 1.5, 0.0f);
     for (double wx = 190.0; wx < FRAME_WIDTH - 4.0; wx += 9.0) {
         if (windows.uniform(-0.3, 1.7) < t) {
-            fill_polygon(raster, std::array<Point, 4>{Point{wx, 156.0}, {wx + 5.0, 156.0}, {wx + 5.0, 163.0}, {wx, 163.0}},
-                         1.0f);
+            fill_polygon(
+                raster,
+                std::array<Point, 4>{Point{wx, 156.0}, {wx + 5.0, 156.0}, {wx + 5.0, 163.0}, {wx, 163.0}},
+                1.0f);
         }
     }
 
     // The viaduct and its arches, and the train crossing it.
-    fill_polygon(raster, std::array<Point, 4>{Point{0.0, VIADUCT}, {FRAME_WIDTH, VIADUCT}, {FRAME_WIDTH, FRAME_HEIGHT}, {0.0, FRAME_HEIGHT}},
-                 0.0f);
+    fill_polygon(
+        raster,
+        std::array<Point, 4>{
+            Point{0.0, VIADUCT}, {FRAME_WIDTH, VIADUCT}, {FRAME_WIDTH, FRAME_HEIGHT}, {0.0, FRAME_HEIGHT}},
+        0.0f);
     for (double x = 0.0; x < FRAME_WIDTH; x += 40.0) {
         fill_ellipse(raster, {x + 20.0, FRAME_HEIGHT + 4.0}, 15.0, 18.0, 0.0, 0.2f);
     }
@@ -126,12 +142,18 @@ void paint_city(Raster& raster, int frame, int frame_count)
     const double train = -60.0 + 400.0 * t;
     for (int car = 0; car < 5; ++car) {
         const double left = train - car * 34.0;
-        fill_polygon(raster, std::array<Point, 4>{Point{left, VIADUCT - 12.0}, {left + 31.0, VIADUCT - 12.0},
-                                                 {left + 31.0, VIADUCT - 1.0}, {left, VIADUCT - 1.0}},
+        fill_polygon(raster,
+                     std::array<Point, 4>{Point{left, VIADUCT - 12.0},
+                                          {left + 31.0, VIADUCT - 12.0},
+                                          {left + 31.0, VIADUCT - 1.0},
+                                          {left, VIADUCT - 1.0}},
                      0.0f);
         // One long band of lit windows a car, under a lit roof line.
-        fill_polygon(raster, std::array<Point, 4>{Point{left + 3.0, VIADUCT - 9.0}, {left + 28.0, VIADUCT - 9.0},
-                                                 {left + 28.0, VIADUCT - 5.0}, {left + 3.0, VIADUCT - 5.0}},
+        fill_polygon(raster,
+                     std::array<Point, 4>{Point{left + 3.0, VIADUCT - 9.0},
+                                          {left + 28.0, VIADUCT - 9.0},
+                                          {left + 28.0, VIADUCT - 5.0},
+                                          {left + 3.0, VIADUCT - 5.0}},
                      1.0f);
         draw_line(raster, {left + 1.0, VIADUCT - 13.0}, {left + 30.0, VIADUCT - 13.0}, 1.0, 0.6f);
     }

@@ -8,20 +8,21 @@
 
 namespace {
 
-constexpr Point HEAD = {160.0, 116.0};  // low enough that the bud stays clear of the opening titles  // where the petals meet, on the screen
-constexpr double SCALE = 80.0;         // pixels per unit of the model
-constexpr double TILT = 0.5;           // radians the flower leans toward the viewer
-constexpr int SEGMENTS = 8;            // strips along a petal, each with its own shade
+constexpr Point HEAD = {160.0, 116.0};  // low enough that the bud stays clear of the opening titles  // where
+                                        // the petals meet, on the screen
+constexpr double SCALE = 80.0;          // pixels per unit of the model
+constexpr double TILT = 0.5;            // radians the flower leans toward the viewer
+constexpr int SEGMENTS = 8;             // strips along a petal, each with its own shade
 
 // One ring of petals.
 struct PetalRing {
     int count;
-    double azimuth;      // of the first petal, radians
+    double azimuth;  // of the first petal, radians
     double length;
     double width;
-    double closed;       // angle from the vertical when closed, radians
-    double open;         // and when open
-    double curl;         // extra bend toward the tip when open, radians
+    double closed;  // angle from the vertical when closed, radians
+    double open;    // and when open
+    double curl;    // extra bend toward the tip when open, radians
 };
 constexpr PetalRing Rings[] = {
     {7, 0.2, 1.0, 0.34, 0.22, 1.50, 0.55},
@@ -41,7 +42,10 @@ Point project(Vec3 p)
     return {HEAD.x + v.x * SCALE, HEAD.y - v.y * SCALE};
 }
 
-double view_depth(Vec3 p) { return rotate_x(p, TILT).z; }
+double view_depth(Vec3 p)
+{
+    return rotate_x(p, TILT).z;
+}
 
 // Shade of a surface with normal n: a key light from the upper left front, whichever side faces us.
 float shade(Vec3 n, double base)
@@ -74,9 +78,10 @@ void add_petal(std::vector<Patch>& patches, const PetalRing& ring, double azimut
         const Vec3 right = spine - side * half_width;
         const Vec3 normal = cross(direction, side);
         const double base = 0.55 + 0.45 * along;  // darker in the throat
-        patches.push_back({(view_depth(left_prev) + view_depth(right_prev) + view_depth(left) + view_depth(right)) / 4.0,
-                           shade(normal, base),
-                           {project(left_prev), project(left), project(right), project(right_prev)}});
+        patches.push_back(
+            {(view_depth(left_prev) + view_depth(right_prev) + view_depth(left) + view_depth(right)) / 4.0,
+             shade(normal, base),
+             {project(left_prev), project(left), project(right), project(right_prev)}});
         left_prev = left;
         right_prev = right;
     }
@@ -94,7 +99,8 @@ void paint_flower(Raster& raster, int frame, int frame_count)
     raster.paint([&](double x, double y) {
         const double dx = x - HEAD.x;
         const double dy = (y - HEAD.y) * 1.2;
-        return static_cast<float>((0.03 + 0.32 * opening) * std::exp(-(dx * dx + dy * dy) / (2.0 * halo * halo)));
+        return static_cast<float>((0.03 + 0.32 * opening) *
+                                  std::exp(-(dx * dx + dy * dy) / (2.0 * halo * halo)));
     });
 
     // The stem and its two leaves.
@@ -116,16 +122,17 @@ void paint_flower(Raster& raster, int frame, int frame_count)
         const Vec3 tip = {0.13 * std::cos(a), 0.12 + 0.1 * opening, 0.13 * std::sin(a)};
         const Point p = project(tip);
         const double r = 2.6 / SCALE;
-        patches.push_back({view_depth(tip), 0.95f,
-                           {Point{p.x - r * SCALE, p.y}, Point{p.x, p.y - r * SCALE}, Point{p.x + r * SCALE, p.y},
-                            Point{p.x, p.y + r * SCALE}}});
+        patches.push_back({view_depth(tip),
+                           0.95f,
+                           {Point{p.x - r * SCALE, p.y}, Point{p.x, p.y - r * SCALE},
+                            Point{p.x + r * SCALE, p.y}, Point{p.x, p.y + r * SCALE}}});
     }
     std::stable_sort(patches.begin(), patches.end(),
                      [](const Patch& a, const Patch& b) { return a.depth < b.depth; });
     for (const Patch& patch : patches) {
         fill_polygon(raster, patch.corners, patch.value);
-        // A dark rim along the petal's sides keeps overlapping petals apart once they part; in the tight bud it
-        // would only stripe it.
+        // A dark rim along the petal's sides keeps overlapping petals apart once they part; in the tight bud
+        // it would only stripe it.
         if (opening > 0.2) {
             draw_line(raster, patch.corners[0], patch.corners[1], 1.0, 0.0f);
             draw_line(raster, patch.corners[2], patch.corners[3], 1.0, 0.0f);

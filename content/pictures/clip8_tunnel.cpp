@@ -9,9 +9,9 @@
 namespace {
 
 constexpr int RINGS = 12;
-constexpr double SPACING = 1.0;    // between frames, in units of the frame's half-size
-constexpr double NEAREST = 0.55;   // frames nearer than this have passed the eye
-constexpr double FOCAL = 118.0;    // pixels per unit at depth 1
+constexpr double SPACING = 1.0;   // between frames, in units of the frame's half-size
+constexpr double NEAREST = 0.55;  // frames nearer than this have passed the eye
+constexpr double FOCAL = 118.0;   // pixels per unit at depth 1
 
 // The tunnel bends away toward a vanishing point that drifts as we travel: its centre on the screen and its
 // twist at depth z.
@@ -20,7 +20,10 @@ Point centre_at(double z, double t)
     const double bend = 1.0 - std::exp(-z / 4.0);
     return {160.0 + 46.0 * bend * std::sin(0.5 + 2.2 * t), 100.0 + 26.0 * bend * std::cos(0.3 + 1.7 * t)};
 }
-double twist_at(double z, double t) { return 0.16 * z + 0.6 * t; }
+double twist_at(double z, double t)
+{
+    return 0.16 * z + 0.6 * t;
+}
 
 std::array<Point, 4> ring_corners(double z, double t)
 {
@@ -36,7 +39,10 @@ std::array<Point, 4> ring_corners(double z, double t)
     return corners;
 }
 
-double line_width(double z) { return std::clamp(4.2 / z, 1.0, 5.0); }
+double line_width(double z)
+{
+    return std::clamp(4.2 / z, 1.0, 5.0);
+}
 
 }  // namespace
 

@@ -9,8 +9,8 @@ namespace {
 
 constexpr int STARS = 1400;
 constexpr Point CENTRE = {160.0, 100.0};
-constexpr double SLANT = 0.5;     // the disc's height on the screen over its width
-constexpr double TILT = -0.35;    // the long axis, radians from the horizontal
+constexpr double SLANT = 0.5;   // the disc's height on the screen over its width
+constexpr double TILT = -0.35;  // the long axis, radians from the horizontal
 
 }  // namespace
 
@@ -21,7 +21,8 @@ void paint_stars(Raster& raster, int frame, int frame_count)
 
     Random random(9);
     for (int k = 0; k < STARS; ++k) {
-        // Each star's place in the galaxy is drawn once from the fixed seed, so it is the same in every frame.
+        // Each star's place in the galaxy is drawn once from the fixed seed, so it is the same in every
+        // frame.
         const double s = random.uniform();
         const int arm = static_cast<int>(random.next() % 2);
         const double scatter = random.uniform(-1.0, 1.0) * random.uniform(0.0, 1.0);
@@ -31,7 +32,8 @@ void paint_stars(Raster& raster, int frame, int frame_count)
         const double radius = 6.0 + 170.0 * std::pow(s, 1.3) + (field ? 70.0 : 18.0) * scatter;
         // Inner stars turn faster than outer ones: the arms wind up as the clip runs.
         const double angular_speed = 1.6 / (0.5 + radius / 45.0);
-        const double angle = arm * PI + 8.5 * std::pow(s, 0.75) + (field ? 3.0 : 0.35) * scatter + angular_speed * t;
+        const double angle =
+            arm * PI + 8.5 * std::pow(s, 0.75) + (field ? 3.0 : 0.35) * scatter + angular_speed * t;
         const double x = std::cos(angle) * radius * breath;
         const double y = std::sin(angle) * radius * breath * SLANT;
         const Point p = rotate({CENTRE.x + x, CENTRE.y + y}, CENTRE, TILT);
@@ -56,8 +58,9 @@ void paint_stars(Raster& raster, int frame, int frame_count)
         const int dots = 20 + ring * 8;
         for (int d = 0; d < dots; ++d) {
             const double a = 2.0 * PI * d / dots + ring * 0.4 + 1.2 * t / (1.0 + ring);
-            fill_disc(raster, rotate({CENTRE.x + std::cos(a) * r, CENTRE.y + std::sin(a) * r * SLANT}, CENTRE, TILT), 0.8,
-                      1.0f);
+            fill_disc(raster,
+                      rotate({CENTRE.x + std::cos(a) * r, CENTRE.y + std::sin(a) * r * SLANT}, CENTRE, TILT),
+                      0.8, 1.0f);
         }
     }
 }

@@ -1,5 +1,6 @@
 // Writes review sheets of the generated pictures as PGM images: a clip's frames in the order the clip player
-// shows them, the caption strip enlarged with its pictures apart, the smoke texture tiled with its silhouettes.
+// shows them, the caption strip enlarged with its pictures apart, the smoke texture tiled with its
+// silhouettes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,10 @@ struct Sheet {
     int width;
     int height;
     std::vector<std::uint8_t> pixels;
-    Sheet(int w, int h, std::uint8_t ground) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, ground) {}
+    Sheet(int w, int h, std::uint8_t ground)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, ground)
+    {
+    }
     void set(int x, int y, std::uint8_t v) { pixels[static_cast<std::size_t>(y) * width + x] = v; }
 };
 
@@ -48,7 +52,10 @@ void draw_number(Sheet& sheet, int x, int y, int number, int scale)
 }
 
 // The ping-pong order of the clip player: step m shows frame 2m on the way up, then the odd frames down.
-int play_order_frame(int m, int n) { return 2 * m < n ? 2 * m : 2 * n - 2 * m - 1; }
+int play_order_frame(int m, int n)
+{
+    return 2 * m < n ? 2 * m : 2 * n - 2 * m - 1;
+}
 
 int clip_sheet(int clip, const std::string& in, const std::string& out)
 {
@@ -96,10 +103,12 @@ bool read_tga_pixels(const std::string& in, int width, int height, std::vector<s
     }
     const std::size_t count = static_cast<std::size_t>(width) * height;
     if (bytes.size() != TGA_HEADER_BYTES + count + TGA_FOOTER_BYTES) {
-        std::fprintf(stderr, "%s: %s is not a %d x %d greyscale TGA file\n", PROGRAM, in.c_str(), width, height);
+        std::fprintf(stderr, "%s: %s is not a %d x %d greyscale TGA file\n", PROGRAM, in.c_str(), width,
+                     height);
         return false;
     }
-    pixels.assign(bytes.begin() + TGA_HEADER_BYTES, bytes.begin() + TGA_HEADER_BYTES + static_cast<long>(count));
+    pixels.assign(bytes.begin() + TGA_HEADER_BYTES,
+                  bytes.begin() + TGA_HEADER_BYTES + static_cast<long>(count));
     return true;
 }
 
@@ -122,7 +131,8 @@ int strip_sheet(const std::string& in, const std::string& out)
         for (int y = PictureRowTable[p]; y < PictureRowTable[p + 1]; ++y) {
             for (int x = 0; x < PICTURE_STRIP_WIDTH; ++x) {
                 for (int s = 0; s < SCALE * SCALE; ++s) {
-                    sheet.set(MARGIN + x * SCALE + s % SCALE, top + (y - PictureRowTable[p]) * SCALE + s / SCALE,
+                    sheet.set(MARGIN + x * SCALE + s % SCALE,
+                              top + (y - PictureRowTable[p]) * SCALE + s / SCALE,
                               strip[static_cast<std::size_t>(y) * PICTURE_STRIP_WIDTH + x]);
                 }
             }
@@ -156,11 +166,12 @@ int texture_sheet(const std::string& in, const std::string& out)
 
 void print_usage(FILE* to)
 {
-    std::fprintf(to, "usage: %s clip N CLIP.bin OUTPUT.pgm\n"
-                     "       %s strip STRIP.tga OUTPUT.pgm\n"
-                     "       %s texture TEXTURE.tga OUTPUT.pgm\n"
-                     "Writes a review sheet of a clip's frames in play order, of the caption strip or of the\n"
-                     "smoke texture, as a PGM image.\n",
+    std::fprintf(to,
+                 "usage: %s clip N CLIP.bin OUTPUT.pgm\n"
+                 "       %s strip STRIP.tga OUTPUT.pgm\n"
+                 "       %s texture TEXTURE.tga OUTPUT.pgm\n"
+                 "Writes a review sheet of a clip's frames in play order, of the caption strip or of the\n"
+                 "smoke texture, as a PGM image.\n",
                  PROGRAM, PROGRAM, PROGRAM);
 }
 

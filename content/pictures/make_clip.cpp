@@ -15,23 +15,19 @@ struct ClipRecipe {
     PaintFrame paint;
 };
 const ClipRecipe ClipRecipes[CLIP_COUNT] = {
-    {"a dancer in a spotlight", paint_dancer},
-    {"a turning torus", paint_torus},
-    {"an eye that blinks", paint_eye},
-    {"gulls in flight", paint_birds},
-    {"a pendulum clock", paint_clock},
-    {"a boat on the swell", paint_sea},
-    {"a city at night", paint_city},
-    {"a flower opening", paint_flower},
-    {"a tunnel of frames", paint_tunnel},
-    {"a spiral of stars", paint_stars},
+    {"a dancer in a spotlight", paint_dancer}, {"a turning torus", paint_torus},
+    {"an eye that blinks", paint_eye},         {"gulls in flight", paint_birds},
+    {"a pendulum clock", paint_clock},         {"a boat on the swell", paint_sea},
+    {"a city at night", paint_city},           {"a flower opening", paint_flower},
+    {"a tunnel of frames", paint_tunnel},      {"a spiral of stars", paint_stars},
 };
 static_assert(FRAME_BYTES == CLIP_FRAME_BYTES);
 
 void print_usage(FILE* to)
 {
-    std::fprintf(to, "usage: make_clip CLIP OUTPUT.bin\n"
-                     "Writes clip CLIP (0..9) as one-bit 320 x 200 frames back to back, 8000 bytes each.\n");
+    std::fprintf(to,
+                 "usage: make_clip CLIP OUTPUT.bin\n"
+                 "Writes clip CLIP (0..9) as one-bit 320 x 200 frames back to back, 8000 bytes each.\n");
     for (int c = 0; c < CLIP_COUNT; ++c) {
         std::fprintf(to, "  %d  %-24s %d frames\n", c, ClipRecipes[c].subject, ClipFrameCounts[c]);
     }

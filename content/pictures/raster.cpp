@@ -37,7 +37,8 @@ double segment_distance2(Point p, Point a, Point b)
     return ex * ex + ey * ey;
 }
 
-// The classic 8 x 8 Bayer matrix, built by its recursive rule: each level interleaves four copies of the last.
+// The classic 8 x 8 Bayer matrix, built by its recursive rule: each level interleaves four copies of the
+// last.
 std::array<std::uint8_t, 64> build_bayer_matrix()
 {
     std::array<std::uint8_t, 64> m{};
@@ -64,7 +65,10 @@ Raster::Raster(int width, int height, float value)
 {
 }
 
-void Raster::fill(float value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+void Raster::fill(float value)
+{
+    std::fill(pixels_.begin(), pixels_.end(), value);
+}
 
 void fill_polygon(Raster& raster, std::span<const Point> corners, float value)
 {
@@ -94,7 +98,8 @@ void fill_polygon(Raster& raster, std::span<const Point> corners, float value)
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
             const int x0 = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5)));
-            const int x1 = std::min(raster.width() - 1, static_cast<int>(std::ceil(crossings[i + 1] - 0.5)) - 1);
+            const int x1 =
+                std::min(raster.width() - 1, static_cast<int>(std::ceil(crossings[i + 1] - 0.5)) - 1);
             for (int x = x0; x <= x1; ++x) {
                 raster.at(x, y) = value;
             }
@@ -102,7 +107,10 @@ void fill_polygon(Raster& raster, std::span<const Point> corners, float value)
     }
 }
 
-void fill_disc(Raster& raster, Point c, double r, float value) { fill_ellipse(raster, c, r, r, 0.0, value); }
+void fill_disc(Raster& raster, Point c, double r, float value)
+{
+    fill_ellipse(raster, c, r, r, 0.0, value);
+}
 
 void fill_ellipse(Raster& raster, Point c, double rx, double ry, double angle, float value)
 {
@@ -129,8 +137,8 @@ void fill_ellipse(Raster& raster, Point c, double rx, double ry, double angle, f
 void draw_line(Raster& raster, Point a, Point b, double width, float value)
 {
     const double h = width * 0.5;
-    const PixelBox box =
-        pixel_box(raster, std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::max(a.x, b.x) + h, std::max(a.y, b.y) + h);
+    const PixelBox box = pixel_box(raster, std::min(a.x, b.x) - h, std::min(a.y, b.y) - h,
+                                   std::max(a.x, b.x) + h, std::max(a.y, b.y) + h);
     const double h2 = h * h;
     for (int y = box.y0; y <= box.y1; ++y) {
         for (int x = box.x0; x <= box.x1; ++x) {
@@ -196,7 +204,10 @@ std::uint64_t Random::next()
     return z ^ (z >> 31);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Random::uniform()
+{
+    return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 double smoothstep(double edge0, double edge1, double x)
 {

@@ -68,8 +68,9 @@ void draw_polyline(Raster& raster, std::span<const Point> points, double width, 
 // Strokes the circle of radius r around c.
 void draw_circle(Raster& raster, Point c, double r, double width, float value);
 
-// Turns the grey raster (FRAME_WIDTH x FRAME_HEIGHT) into a one-bit frame with an 8 x 8 ordered (Bayer) dither:
-// 0.0 stays black, 1.0 lit, and tones between become fixed patterns that do not crawl when a shape moves.
+// Turns the grey raster (FRAME_WIDTH x FRAME_HEIGHT) into a one-bit frame with an 8 x 8 ordered (Bayer)
+// dither: 0.0 stays black, 1.0 lit, and tones between become fixed patterns that do not crawl when a shape
+// moves.
 Frame dither_frame(const Raster& raster);
 // The ordered dither's threshold at pixel (x, y), in (0, 1).
 float dither_threshold(int x, int y);
@@ -91,7 +92,10 @@ private:
 constexpr double PI = 3.14159265358979323846;
 
 // Linear blend of a and b by t, t in [0, 1].
-constexpr double mix(double a, double b, double t) { return a + (b - a) * t; }
+constexpr double mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 // Smooth step from 0 at edge0 to 1 at edge1.
 double smoothstep(double edge0, double edge1, double x);
 // Rotates p by angle radians around c.
@@ -103,11 +107,26 @@ struct Vec3 {
     double y;
     double z;
 };
-constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+constexpr Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vec3 operator*(Vec3 a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+constexpr double dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+constexpr Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec3 normalize(Vec3 a);
 // Rotations by angle radians about the x, y and z axes.
 Vec3 rotate_x(Vec3 a, double angle);

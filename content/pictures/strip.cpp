@@ -26,18 +26,19 @@ enum class Align { CENTRE, RIGHT };
 // One caption and the box its ink must stay in, in picture coordinates (inclusive).
 struct Caption {
     const char* text;
-    const char* face;      // file name within the font folder
-    double tracking_em;    // extra space after each letter, in ems
+    const char* face;    // file name within the font folder
+    double tracking_em;  // extra space after each letter, in ems
     int first_column;
-    int last_column;       // with RIGHT, the ink's last column exactly
+    int last_column;  // with RIGHT, the ink's last column exactly
     int first_row;
     int last_row;
     Align align;
 };
 
-// Picture heights are PictureRowTable[p + 1] - PictureRowTable[p]: 33, 27, 28, 36, 24, 30, 25, 27, 34, 38, 33.
-// Where a picture is placed near the canvas's edge the box is narrower: picture 8 at x 150 may reach picture
-// column 168, pictures 4 and 6 at y 170 picture row 21, and picture 5 at x 180 ends at picture column 138.
+// Picture heights are PictureRowTable[p + 1] - PictureRowTable[p]: 33, 27, 28, 36, 24, 30, 25, 27, 34,
+// 38, 33. Where a picture is placed near the canvas's edge the box is narrower: picture 8 at x 150 may reach
+// picture column 168, pictures 4 and 6 at y 170 picture row 21, and picture 5 at x 180 ends at picture column
+// 138.
 constexpr const char* ROMAN = "EBGaramond12-Regular.otf";
 constexpr const char* ITALIC = "EBGaramond12-Italic.otf";
 const Caption Captions[PICTURE_COUNT] = {
@@ -145,10 +146,12 @@ int main(int argc, char** argv)
 {
     const char* program = "make_strip";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: %s FONT_FOLDER OUTPUT.tga\n"
-                    "Writes the strip of eleven caption pictures (207 x 337) as a greyscale TGA file, set in\n"
-                    "EB Garamond from FONT_FOLDER (Debian: fonts-ebgaramond, /usr/share/fonts/opentype/ebgaramond).\n",
-                    program);
+        std::printf(
+            "usage: %s FONT_FOLDER OUTPUT.tga\n"
+            "Writes the strip of eleven caption pictures (207 x 337) as a greyscale TGA file, set in\n"
+            "EB Garamond from FONT_FOLDER (Debian: fonts-ebgaramond, "
+            "/usr/share/fonts/opentype/ebgaramond).\n",
+            program);
         return 0;
     }
     if (argc != 3) {
@@ -169,7 +172,8 @@ int main(int argc, char** argv)
         const std::string path = folder + "/" + caption.face;
         FT_Face face = nullptr;
         if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
-            std::fprintf(stderr, "%s: cannot open the font %s (install fonts-ebgaramond)\n", program, path.c_str());
+            std::fprintf(stderr, "%s: cannot open the font %s (install fonts-ebgaramond)\n", program,
+                         path.c_str());
             status = 1;
             break;
         }

@@ -23,7 +23,8 @@ constexpr int TEXEL_MAX = 182;  // the brightest texel: the lens's threshold 182
 // A hash of a lattice corner and a layer, the same on every machine.
 std::uint32_t hash_corner(int i, int j, int layer)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(i) * 0x8DA6B343u ^ static_cast<std::uint32_t>(j) * 0xD8163841u ^
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 0x8DA6B343u ^
+                      static_cast<std::uint32_t>(j) * 0xD8163841u ^
                       static_cast<std::uint32_t>(layer) * 0xCB1AB31Fu;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -33,7 +34,10 @@ std::uint32_t hash_corner(int i, int j, int layer)
     return h;
 }
 
-double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+double fade(double t)
+{
+    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+}
 
 // Gradient noise in about [-1, 1] over texel coordinates, periodic every SIZE texels, with cells of
 // SIZE / cells texels.
@@ -109,7 +113,8 @@ struct ToneKnot {
     double value;
 };
 constexpr ToneKnot ToneCurve[] = {
-    {0.00, 0.0}, {0.06, 4.0}, {0.16, 10.0}, {0.31, 20.0}, {0.52, 40.0}, {0.80, 100.0}, {0.95, 150.0}, {1.00, 182.0},
+    {0.00, 0.0},  {0.06, 4.0},   {0.16, 10.0},  {0.31, 20.0},
+    {0.52, 40.0}, {0.80, 100.0}, {0.95, 150.0}, {1.00, 182.0},
 };
 static_assert(ToneCurve[std::size(ToneCurve) - 1].value == TEXEL_MAX);
 
@@ -150,8 +155,9 @@ int main(int argc, char** argv)
 {
     const char* program = "make_texture";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: %s OUTPUT.tga\nWrites the 256 x 256 smoke texture of the lens as a greyscale TGA file.\n",
-                    program);
+        std::printf(
+            "usage: %s OUTPUT.tga\nWrites the 256 x 256 smoke texture of the lens as a greyscale TGA file.\n",
+            program);
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {

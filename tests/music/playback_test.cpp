@@ -39,8 +39,8 @@ TEST(Playback, LevelsStayClearOfClippingAndDcOffset)
 
 TEST(Playback, LoudnessStaysSteadyFromTheDrumsToTheFinale)
 {
-    // K-weighted loudness, as the ear weighs it: from the drums' entry (order 2) to the finale (order 17) every
-    // order stays within 4 LU of the middle; the intro and the outro may be quieter, never louder.
+    // K-weighted loudness, as the ear weighs it: from the drums' entry (order 2) to the finale (order 17)
+    // every order stays within 4 LU of the middle; the intro and the outro may be quieter, never louder.
     const music::SongAnalysis& song = played_song();
     ASSERT_EQ(song.orders.size(), 19u);
     std::vector<double> body;
@@ -50,10 +50,12 @@ TEST(Playback, LoudnessStaysSteadyFromTheDrumsToTheFinale)
     std::sort(body.begin(), body.end());
     const double middle = body[body.size() / 2];
     for (int order = 2; order <= 17; ++order) {
-        EXPECT_NEAR(song.orders[static_cast<std::size_t>(order)].loudness_lufs, middle, 4.0) << "order " << order;
+        EXPECT_NEAR(song.orders[static_cast<std::size_t>(order)].loudness_lufs, middle, 4.0)
+            << "order " << order;
     }
     for (int order : {0, 1, 18}) {
-        EXPECT_LT(song.orders[static_cast<std::size_t>(order)].loudness_lufs, middle + 1.0) << "order " << order;
+        EXPECT_LT(song.orders[static_cast<std::size_t>(order)].loudness_lufs, middle + 1.0)
+            << "order " << order;
         EXPECT_GT(song.orders[static_cast<std::size_t>(order)].loudness_lufs, -40.0) << "order " << order;
     }
 }

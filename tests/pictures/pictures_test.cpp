@@ -35,11 +35,24 @@ TEST(PictureFiles, TgaHeadersAndFooters)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.file.size(), c.size);
         EXPECT_EQ(c.pixels, c.file.data() + 18);
-        const std::uint8_t header[18] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        const std::uint8_t header[18] = {0,
+                                         0,
+                                         3,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
                                          static_cast<std::uint8_t>(c.width & 255),
                                          static_cast<std::uint8_t>(c.width >> 8),
                                          static_cast<std::uint8_t>(c.height & 255),
-                                         static_cast<std::uint8_t>(c.height >> 8), 8, 0x20};
+                                         static_cast<std::uint8_t>(c.height >> 8),
+                                         8,
+                                         0x20};
         EXPECT_EQ(std::memcmp(c.file.data(), header, 18), 0);
         const std::uint8_t* footer = c.file.data() + c.file.size() - 26;
         const std::uint8_t zeros[8] = {};
@@ -51,7 +64,10 @@ TEST(PictureFiles, TgaHeadersAndFooters)
 
 // ---- The smoke texture ----
 
-int texel(int x, int y) { return lens_texture_pixels()[(y & 255) * LENS_TEXTURE_SIZE + (x & 255)]; }
+int texel(int x, int y)
+{
+    return lens_texture_pixels()[(y & 255) * LENS_TEXTURE_SIZE + (x & 255)];
+}
 
 TEST(LensTexture, TonesFillTheRangeUpTo182WithFourDistinctSilhouettes)
 {
@@ -72,7 +88,8 @@ TEST(LensTexture, TonesFillTheRangeUpTo182WithFourDistinctSilhouettes)
     // Each threshold of the lens cuts a clearly different silhouette: at least a tenth of the texture lies
     // between two neighbouring thresholds, and the highest still leaves a real shape lit.
     for (int k = 0; k + 1 < 4; ++k) {
-        EXPECT_GE(above[k] - above[k + 1], 65536 / 10) << "thresholds " << Thresholds[k] << ", " << Thresholds[k + 1];
+        EXPECT_GE(above[k] - above[k + 1], 65536 / 10)
+            << "thresholds " << Thresholds[k] << ", " << Thresholds[k + 1];
     }
     EXPECT_GE(above[3], 65536 / 8);
     EXPECT_LE(above[0], 65536 * 95 / 100);
@@ -83,7 +100,8 @@ double seam(int index, bool columns)
 {
     long sum = 0;
     for (int i = 0; i < 256; ++i) {
-        sum += columns ? std::abs(texel(index, i) - texel(index + 1, i)) : std::abs(texel(i, index) - texel(i, index + 1));
+        sum += columns ? std::abs(texel(index, i) - texel(index + 1, i))
+                       : std::abs(texel(i, index) - texel(i, index + 1));
     }
     return sum / 256.0;
 }
@@ -101,7 +119,10 @@ TEST(LensTexture, TilesWithoutSeams)
 
 // ---- The caption strip ----
 
-int strip_pixel(int row, int column) { return picture_strip_pixels()[row * PICTURE_STRIP_WIDTH + column]; }
+int strip_pixel(int row, int column)
+{
+    return picture_strip_pixels()[row * PICTURE_STRIP_WIDTH + column];
+}
 
 // The ink box of a picture: its first and last non-zero rows (within the picture) and columns.
 struct InkBox {
@@ -162,14 +183,16 @@ TEST(PictureStrip, LetteringOnBlackUsingTheWholeRange)
 
 TEST(PictureStrip, EveryPlacementKeepsTheLetteringInsideTheCanvasWithJitter)
 {
-    // Every entry of the show's overlay table that stamps a picture, the entries that are never reached included.
+    // Every entry of the show's overlay table that stamps a picture, the entries that are never reached
+    // included.
     for (const OverlayEntry& place : OverlayTable) {
         if (place.picture == NO_PICTURE) {
             continue;
         }
         ASSERT_GE(place.picture, 0);
         ASSERT_LT(place.picture, PICTURE_COUNT);
-        SCOPED_TRACE(testing::Message() << "picture " << place.picture << " at " << place.x << ", " << place.y);
+        SCOPED_TRACE(testing::Message()
+                     << "picture " << place.picture << " at " << place.x << ", " << place.y);
         const InkBox box = ink_box(place.picture);
         const int height = PictureRowTable[place.picture + 1] - PictureRowTable[place.picture];
         // The overlay does not clip: its whole rows, background too, must stay above the canvas's end...
@@ -186,7 +209,10 @@ TEST(PictureStrip, EveryPlacementKeepsTheLetteringInsideTheCanvasWithJitter)
 
 // ---- The clips ----
 
-int play_order_frame(int m, int n) { return 2 * m < n ? 2 * m : 2 * n - 2 * m - 1; }
+int play_order_frame(int m, int n)
+{
+    return 2 * m < n ? 2 * m : 2 * n - 2 * m - 1;
+}
 
 int lit_pixels(const std::uint8_t* frame)
 {
@@ -207,9 +233,9 @@ int differing_pixels(const std::uint8_t* a, const std::uint8_t* b)
 }
 
 // How far the ink moves between two frames, seen at the scale of 8 x 8 blocks: the sum over the blocks of the
-// difference in lit pixels, over the lit pixels of both frames. A stroke that moves a few pixels barely changes
-// it; a different picture in the frame's place gives 0.5 to 0.8 (measured between the first frames of any two
-// clips), even where thin lines make the pixel count of the difference small.
+// difference in lit pixels, over the lit pixels of both frames. A stroke that moves a few pixels barely
+// changes it; a different picture in the frame's place gives 0.5 to 0.8 (measured between the first frames of
+// any two clips), even where thin lines make the pixel count of the difference small.
 double block_difference(const std::uint8_t* a, const std::uint8_t* b)
 {
     long moved = 0;
@@ -244,8 +270,8 @@ TEST(Clips, RecordsPointAtFramesOfTheRightCount)
     EXPECT_EQ(total, 4584000);
 }
 
-// The clip player shows frames in ping-pong order and cross-fades each step into the next, so neighbours in that
-// order must differ by a small motion, not by a new picture, and no frame may be empty or all white.
+// The clip player shows frames in ping-pong order and cross-fades each step into the next, so neighbours in
+// that order must differ by a small motion, not by a new picture, and no frame may be empty or all white.
 TEST(Clips, FramesChangeLittleFromStepToStepInPlayOrder)
 {
     constexpr int PIXELS = CANVAS_WIDTH * CANVAS_HEIGHT;

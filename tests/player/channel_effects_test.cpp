@@ -1,11 +1,11 @@
 // Channel effects: what each effect sends to its voice, tick by tick, and what it leaves in the channel.
-#include "tests/player/player_fixture.h"
+#include "player/channel_effects.h"
 
 #include <algorithm>
 
-#include "player/channel_effects.h"
 #include "player/periods.h"
 #include "player/replay_state.h"
+#include "tests/player/player_fixture.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ using Lines = std::vector<std::string>;
 struct EffectCase {
     const char* title;
     std::vector<const char*> rows;
-    int from_tick;                 // the first tick compared (row r starts on tick 6 r)
-    Lines expected;                // channel 0's calls of the ticks from from_tick on, "per 428, vol 64"
+    int from_tick;   // the first tick compared (row r starts on tick 6 r)
+    Lines expected;  // channel 0's calls of the ticks from from_tick on, "per 428, vol 64"
     std::vector<std::string_view> keep = {};  // compare only these calls
 };
 
@@ -34,9 +34,9 @@ protected:
         for (int t = 0; t < last; ++t) {
             std::string line;
             for (const std::string& call : tick_on(0)) {
-                const bool wanted = c.keep.empty() || std::any_of(c.keep.begin(), c.keep.end(), [&](auto prefix) {
-                                        return call.rfind(prefix, 0) == 0;
-                                    });
+                const bool wanted =
+                    c.keep.empty() || std::any_of(c.keep.begin(), c.keep.end(),
+                                                  [&](auto prefix) { return call.rfind(prefix, 0) == 0; });
                 if (wanted) line += (line.empty() ? "" : ", ") + call;
             }
             if (t >= c.from_tick) lines.push_back(line);
@@ -48,32 +48,53 @@ protected:
 TEST_F(EffectTest, PitchEffects)
 {
     const EffectCase cases[] = {
-        {"047 arpeggio", {"C-2 01 047"}, 0, {"per 428, per 428", "per 339", "per 285", "per 428", "per 339",
-                                             "per 285"}, {"per"}},
-        {"0FF past the row's end plays entry 84", {"B-5 01 0FF"}, 0, {"per 28, per 28", "per 28", "per 28"},
+        {"047 arpeggio",
+         {"C-2 01 047"},
+         0,
+         {"per 428, per 428", "per 339", "per 285", "per 428", "per 339", "per 285"},
+         {"per"}},
+        {"0FF past the row's end plays entry 84",
+         {"B-5 01 0FF"},
+         0,
+         {"per 28, per 28", "per 28", "per 28"},
          {"per"}},
         {"000 is no effect", {"C-2 01 ...", "--- .. ..."}, 6, {"", "", ""}},
         {"105 stops at 27", {"B-5 03 ...", "--- .. 105"}, 6, {"", "per 27", "per 27"}},
         {"1FF from 113", {"B-3 01 1FF"}, 0, {"vol 64, smp 1, per 113, ofs 0", "per 27"}},
         {"2FF from 907", {"C-1 03 2FF"}, 0, {"vol 64, smp 3, per 907, ofs 0", "per 1162", "per 1417"}},
-        {"308 slides by 8", {"C-1 01 ...", "C-2 .. 308", "--- .. 300"}, 6,
+        {"308 slides by 8",
+         {"C-1 01 ...", "C-2 .. 308", "--- .. 300"},
+         6,
          {"", "per 848", "per 840", "per 832", "per 824", "per 816", "", "per 808"}},
-        {"503 slides with the last 3xx speed", {"C-1 01 ...", "C-2 .. 310", "--- .. 503"}, 12,
+        {"503 slides with the last 3xx speed",
+         {"C-1 01 ...", "C-2 .. 310", "--- .. 503"},
+         12,
          {"", "per 760, vol 61", "per 744, vol 58"}},
-        {"44F vibrato, sine, depth 15, truncated toward zero", {"C-2 01 44F", "--- .. 400"}, 1,
-         {"per 428", "per 439", "per 449", "per 455", "per 458", "", "per 455", "per 449", "per 439", "per 428",
-          "per 417"}},
-        {"481 depth 1 at position 16", {"C-2 01 481", "--- .. 400"}, 1,
+        {"44F vibrato, sine, depth 15, truncated toward zero",
+         {"C-2 01 44F", "--- .. 400"},
+         1,
+         {"per 428", "per 439", "per 449", "per 455", "per 458", "", "per 455", "per 449", "per 439",
+          "per 428", "per 417"}},
+        {"481 depth 1 at position 16",
+         {"C-2 01 481", "--- .. 400"},
+         1,
          {"per 428", "per 429", "per 430", "per 429", "per 428", "", "per 427", "per 426"}},
-        {"48F at positions 16 and 48", {"C-2 01 48F", "--- .. 400"}, 3,
+        {"48F at positions 16 and 48",
+         {"C-2 01 48F", "--- .. 400"},
+         3,
          {"per 458", "per 449", "per 428", "", "per 407", "per 398"}},
-        {"E11 and E1F lower by 1", {"C-2 01 E11", "--- .. E1F", "--- .. ..."}, 0,
-         {"vol 64, smp 1, per 428, ofs 0, per 427", "", "", "", "", "", "per 426", "", "", "", "", "",
-          ""}},
+        {"E11 and E1F lower by 1",
+         {"C-2 01 E11", "--- .. E1F", "--- .. ..."},
+         0,
+         {"vol 64, smp 1, per 428, ofs 0, per 427", "", "", "", "", "", "per 426", "", "", "", "", "", ""}},
         {"E2F raises by 1", {"C-2 01 E2F"}, 0, {"vol 64, smp 1, per 428, ofs 0, per 429"}},
-        {"E1x stops at 27", {"B-5 01 E11", "--- .. E11"}, 0, {"vol 64, smp 1, per 28, ofs 0, per 27", "", "",
-                                                             "", "", "", ""}},
-        {"E5x changes later lookups only", {"C-2 01 E58", "--- .. 037"}, 0,
+        {"E1x stops at 27",
+         {"B-5 01 E11", "--- .. E11"},
+         0,
+         {"vol 64, smp 1, per 28, ofs 0, per 27", "", "", "", "", "", ""}},
+        {"E5x changes later lookups only",
+         {"C-2 01 E58", "--- .. 037"},
+         0,
          {"vol 64, smp 1, per 428, ofs 0", "", "", "", "", "", "per 453", "per 381", "per 302"}},
     };
     for (const EffectCase& c : cases) {
@@ -131,7 +152,8 @@ TEST_F(EffectTest, GlissandoSendsTableNotesWhileThePeriodSlidesUnderneath)
             const int sent = std::stoi(calls[0].substr(4));
             if (t < 72) {
                 EXPECT_EQ(period, std::max(419, previous - 5)) << t;
-                // The table note at or just below the slid period in pitch: the smallest entry at or above it.
+                // The table note at or just below the slid period in pitch: the smallest entry at or above
+                // it.
                 int expected = row[0];
                 for (int k = 84; k >= 0; --k) {
                     if (row[k] >= period) {
@@ -156,21 +178,33 @@ TEST_F(EffectTest, LoudnessEffects)
         {"A11: x wins", {"C-2 02 A11"}, 1, {"vol 41", "vol 42"}},
         {"AF0 stops at 64", {"C-2 02 AF0"}, 1, {"vol 55", "vol 64", "vol 64"}},
         {"A0F stops at 0", {"C-2 02 A0F"}, 1, {"vol 25", "vol 10", "vol 0", "vol 0"}},
-        {"C50 is not clamped; A01 after it is", {"C-2 02 C50", "--- .. A01"}, 0,
+        {"C50 is not clamped; A01 after it is",
+         {"C-2 02 C50", "--- .. A01"},
+         0,
          {"smp 2, per 428, ofs 0, vol 80", "", "", "", "", "", "", "vol 64", "vol 63"}},
-        {"EA1 and EBF move by 1", {"C-2 02 EAF", "--- .. EB1"}, 0,
+        {"EA1 and EBF move by 1",
+         {"C-2 02 EAF", "--- .. EB1"},
+         0,
          {"vol 40, smp 2, per 428, ofs 0, vol 41", "", "", "", "", "", "vol 40"}},
         {"EAx stops at 64", {"C-2 01 EA1"}, 0, {"vol 64, smp 1, per 428, ofs 0"}},
         {"EBx stops at 0", {"C-2 01 C00", "--- .. EB1"}, 6, {""}},
-        {"78F tremolo depth 30 on volume 40", {"C-2 02 78F", "--- .. 700"}, 1,
-         {"vol 40", "vol 64", "vol 64", "vol 64", "vol 40", "", "vol 0", "vol 0", "vol 0", "vol 40", "vol 64"}},
-        {"781 tremolo depth 2 on volume 10, truncated toward zero", {"C-2 04 781", "--- .. 700"}, 1,
-         {"vol 10", "vol 12", "vol 14", "vol 12", "vol 10", "", "vol 8", "vol 6", "vol 8", "vol 10", "vol 12"}},
+        {"78F tremolo depth 30 on volume 40",
+         {"C-2 02 78F", "--- .. 700"},
+         1,
+         {"vol 40", "vol 64", "vol 64", "vol 64", "vol 40", "", "vol 0", "vol 0", "vol 0", "vol 40",
+          "vol 64"}},
+        {"781 tremolo depth 2 on volume 10, truncated toward zero",
+         {"C-2 04 781", "--- .. 700"},
+         1,
+         {"vol 10", "vol 12", "vol 14", "vol 12", "vol 10", "", "vol 8", "vol 6", "vol 8", "vol 10",
+          "vol 12"}},
         {"EC3 cuts on tick 3", {"C-2 02 EC3"}, 1, {"", "", "vol 0", "", ""}},
         {"EC9 cuts on the last tick", {"C-2 02 EC9"}, 1, {"", "", "", "", "vol 0"}},
         {"EC0 does nothing", {"C-2 02 EC0"}, 1, {"", "", "", "", ""}},
-        {"a cut keeps the stored volume", {"C-2 02 EC1", "--- .. A01"}, 1, {"vol 0", "", "", "", "", "",
-                                                                           "vol 39"}},
+        {"a cut keeps the stored volume",
+         {"C-2 02 EC1", "--- .. A01"},
+         1,
+         {"vol 0", "", "", "", "", "", "vol 39"}},
     };
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -182,17 +216,25 @@ TEST_F(EffectTest, RetriggerDelayAndOffset)
 {
     const EffectCase cases[] = {
         {"E93 restarts on tick 3", {"C-2 02 E93"}, 1, {"", "", "vol 40, per 428, ofs 0", "", ""}},
-        {"E91 restarts on every later tick", {"C-2 02 E91"}, 1,
-         {"vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0",
-          "vol 40, per 428, ofs 0"}},
+        {"E91 restarts on every later tick",
+         {"C-2 02 E91"},
+         1,
+         {"vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0",
+          "vol 40, per 428, ofs 0", "vol 40, per 428, ofs 0"}},
         {"E90 does nothing", {"C-2 02 E90"}, 1, {"", "", "", "", ""}},
         {"E91 without a note does nothing", {"C-2 02 ...", "--- .. E91"}, 7, {"", "", "", "", ""}},
-        {"E92 with a note keeps note", {"C-2 02 ...", "C-3 .. E92"}, 6,
+        {"E92 with a note keeps note",
+         {"C-2 02 ...", "C-3 .. E92"},
+         6,
          {"per 214, ofs 0", "", "vol 40, per 214, ofs 0", "", "vol 40, per 214, ofs 0", ""}},
-        {"ED2 starts the note on tick 2", {"C-2 02 ED2"}, 0, {"vol 40, smp 2", "", "vol 40, per 428, ofs 0", "",
-                                                               "", ""}},
-        {"ED9 starts it on the last tick", {"C-2 02 ED9"}, 0, {"vol 40, smp 2", "", "", "", "",
-                                                                "vol 40, per 428, ofs 0"}},
+        {"ED2 starts the note on tick 2",
+         {"C-2 02 ED2"},
+         0,
+         {"vol 40, smp 2", "", "vol 40, per 428, ofs 0", "", "", ""}},
+        {"ED9 starts it on the last tick",
+         {"C-2 02 ED9"},
+         0,
+         {"vol 40, smp 2", "", "", "", "", "vol 40, per 428, ofs 0"}},
         {"ED0 never starts it", {"C-2 02 ED0"}, 0, {"vol 40, smp 2", "", "", "", "", ""}},
         {"910 without a note", {"C-2 02 ...", "--- .. 910"}, 6, {"ofs 4096"}},
         {"9FF with a note", {"C-2 02 9FF"}, 0, {"vol 40, smp 2, per 428, ofs 65280"}},
@@ -269,7 +311,8 @@ TEST(Waveforms, FourShapesWithTheirRanges)
         EXPECT_GE(v, -256);
         EXPECT_LE(v, 254);
     }
-    EXPECT_GT(std::count_if(random.begin(), random.end(), [&random](std::int16_t v) { return v != random[0]; }), 0);
+    EXPECT_GT(
+        std::count_if(random.begin(), random.end(), [&random](std::int16_t v) { return v != random[0]; }), 0);
 }
 
 }  // namespace

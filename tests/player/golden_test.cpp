@@ -1,6 +1,6 @@
-// Golden runs: every VoiceDriver call that the player makes over the whole first pass of real songs, folded into
-// one checksum. A change of the player's behaviour on real music shows here even where no small case covers it;
-// when a change is meant, the failure prints the new checksum to put in the table.
+// Golden runs: every VoiceDriver call that the player makes over the whole first pass of real songs, folded
+// into one checksum. A change of the player's behaviour on real music shows here even where no small case
+// covers it; when a change is meant, the failure prints the new checksum to put in the table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +23,7 @@ TEST(Golden, DriverCallsOverTheFirstPassOfRealSongs)
 {
     struct Golden {
         const char* file;
-        std::size_t ticks;   // as many as the renderer's first pass
+        std::size_t ticks;  // as many as the renderer's first pass
         std::size_t calls;
         std::uint64_t checksum;
     };

@@ -1,10 +1,11 @@
 // The loader: tags, header corrections, sample definitions, pattern count and cell conversion, and the period
 // table it converts with.
+#include "player/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "player/loader.h"
 #include "player/periods.h"
 #include "tests/player/module_builder.h"
 
@@ -66,7 +67,8 @@ TEST(Loader, TagsGiveTheirChannelCountsAndTheOnePatternLayout)
         ModuleBuilder m;
         m.tag = tag;
         m.channels = channels;
-        m.raw_cell(0, 63, channels - 1, {0x13, 0x58, 0x1A, 0x05});  // last cell of the pattern: C-1, sample 17
+        m.raw_cell(0, 63, channels - 1,
+                   {0x13, 0x58, 0x1A, 0x05});  // last cell of the pattern: C-1, sample 17
         ModuleImageBuffer image(m.build());
         ASSERT_EQ(pt_takemod(image.data(), image.size), 1);
         EXPECT_EQ(module_tables().num_channels, static_cast<std::uint32_t>(channels));
@@ -163,14 +165,13 @@ TEST(Loader, CellsAreRearrangedAndPeriodsBecomeNoteIndices)
         std::array<std::uint8_t, 4> cell;
     };
     const Case cases[] = {
-        {{0x10, 0x00, 0x3C, 0x20}, {19, 84, 12, 0x20}},
-        {{0x03, 0x58, 0x00, 0x00}, {0, 24, 0, 0}},     // 856
-        {{0x03, 0x57, 0x00, 0x00}, {0, 25, 0, 0}},     // 855: the higher note
-        {{0x0D, 0x60, 0x00, 0x00}, {0, 0, 0, 0}},      // 3424
-        {{0x0F, 0xFF, 0x00, 0x00}, {0, 0, 0, 0}},      // 4095
-        {{0x00, 0x1C, 0x00, 0x00}, {0, 83, 0, 0}},     // 28
-        {{0x00, 0x1B, 0x00, 0x00}, {0, 84, 0, 0}},     // 27
-        {{0x00, 0x00, 0x00, 0x00}, {0, 84, 0, 0}},     // 0
+        {{0x10, 0x00, 0x3C, 0x20}, {19, 84, 12, 0x20}}, {{0x03, 0x58, 0x00, 0x00}, {0, 24, 0, 0}},  // 856
+        {{0x03, 0x57, 0x00, 0x00}, {0, 25, 0, 0}},       // 855: the higher note
+        {{0x0D, 0x60, 0x00, 0x00}, {0, 0, 0, 0}},        // 3424
+        {{0x0F, 0xFF, 0x00, 0x00}, {0, 0, 0, 0}},        // 4095
+        {{0x00, 0x1C, 0x00, 0x00}, {0, 83, 0, 0}},       // 28
+        {{0x00, 0x1B, 0x00, 0x00}, {0, 84, 0, 0}},       // 27
+        {{0x00, 0x00, 0x00, 0x00}, {0, 84, 0, 0}},       // 0
         {{0x11, 0xAC, 0xFE, 0xDC}, {31, 36, 14, 0xDC}},  // 428, sample 31, EDC
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ std::size_t wav_samples(const std::vector<std::uint8_t>& wav)
     EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVEfmt ", 8), 0);
     EXPECT_EQ(le32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(le32(wav, 20) & 0xFFFF, 1u);   // PCM
-    EXPECT_EQ(le32(wav, 20) >> 16, 1u);      // mono
+    EXPECT_EQ(le32(wav, 20) & 0xFFFF, 1u);  // PCM
+    EXPECT_EQ(le32(wav, 20) >> 16, 1u);     // mono
     EXPECT_EQ(le32(wav, 24), 44100u);
     EXPECT_EQ(le32(wav, 32), 2u | 16u << 16);
     EXPECT_EQ(std::memcmp(wav.data() + 36, "data", 4), 0);
@@ -71,11 +71,11 @@ TEST(Modrender, RendersTheGeneratedSongsOfEveryTag)
 TEST(Modrender, RendersTheRealFilesAndTheDemosModule)
 {
     const ScratchFolder scratch("real");
-    for (const fs::path& module : {fs::path(VESPERINE_TEST_MODULES) / "Strange.mod",
-                                  fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod",
-                                  fs::path(VESPERINE_TEST_MODULES) / "flowerpower.mod",
-                                  fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_shift_base_finetune.mod",
-                                  fs::path(VESPERINE_CONTENT_DIR) / "module.mod"}) {
+    for (const fs::path& module :
+         {fs::path(VESPERINE_TEST_MODULES) / "Strange.mod", fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod",
+          fs::path(VESPERINE_TEST_MODULES) / "flowerpower.mod",
+          fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_shift_base_finetune.mod",
+          fs::path(VESPERINE_CONTENT_DIR) / "module.mod"}) {
         SCOPED_TRACE(module.string());
         expect_renders(module, scratch);
     }
@@ -124,7 +124,8 @@ TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
         const fs::path module = scratch / "song.mod";
         write_file(module, c.module.build());
         const ToolRun run = run_modrender({"--positions", (scratch / "song.csv").string(), module.string(),
-                                           (scratch / "song.wav").string()}, scratch);
+                                           (scratch / "song.wav").string()},
+                                          scratch);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(read_positions(scratch / "song.csv").size(), c.ticks);
         EXPECT_EQ(wav_samples(read_file(scratch / "song.wav")), c.ticks * 1075);
@@ -139,11 +140,12 @@ TEST(Modrender, SecondsGiveTheExactLength)
         SCOPED_TRACE(seconds);
         const fs::path wav = scratch / "out.wav";
         const fs::path csv = scratch / "out.csv";
-        const ToolRun run = run_modrender({"--seconds", seconds, "--positions", csv.string(), module.string(),
-                                           wav.string()}, scratch);
+        const ToolRun run = run_modrender(
+            {"--seconds", seconds, "--positions", csv.string(), module.string(), wav.string()}, scratch);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(wav_samples(read_file(wav)), samples);
-        EXPECT_EQ(read_positions(csv).size(), (samples + 1074) / 1075);  // the ticks whose chunks start inside
+        EXPECT_EQ(read_positions(csv).size(),
+                  (samples + 1074) / 1075);  // the ticks whose chunks start inside
     }
 }
 
@@ -165,11 +167,14 @@ TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
     };
     const Case cases[] = {
         {fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_no_null_terminator.mod",
-         "is cut short: its header announces 1592390 bytes (92 patterns of 6 channels and the samples), the file "
+         "is cut short: its header announces 1592390 bytes (92 patterns of 6 channels and the samples), the "
+         "file "
          "has 1084"},
         {fs::path(VESPERINE_TEST_MODULES) / "malformed/load_mod_no_valid_orders.mod",
          "its order table names a pattern above 127"},
-        {scratch / "cut.mod", "is cut short: its header announces 4108 bytes (1 pattern of 4 channels and the samples), the file has 4107"},
+        {scratch / "cut.mod",
+         "is cut short: its header announces 4108 bytes (1 pattern of 4 channels and the samples), the file "
+         "has 4107"},
         {scratch / "text.mod", "is not a four-byte-tag module: its tag at byte 1080 reads \"aaaa\""},
         {scratch / "tag.mod", "reads \"ABC\\x01\""},
         {scratch / "empty.mod", "is not a module: 0 bytes, shorter than the 1084-byte module header"},
@@ -219,8 +224,8 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
     ToolRun run = run_modrender({module, (scratch / "no/such/folder/out.wav").string()}, scratch);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("cannot write"), std::string::npos);
-    run = run_modrender({"--positions", (scratch / "no/such.csv").string(), module, (scratch / "out.wav").string()},
-                        scratch);
+    run = run_modrender(
+        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "out.wav").string()}, scratch);
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(scratch / "out.wav"));
     // /dev/full takes nothing: the render fails on its first buffer and the temporary file goes.
@@ -228,19 +233,22 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
     // the link.
     if (fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", scratch / "full.csv");
-        run = run_modrender({"--positions", (scratch / "full.csv").string(), module, (scratch / "out.wav").string()},
-                            scratch);
+        run = run_modrender(
+            {"--positions", (scratch / "full.csv").string(), module, (scratch / "out.wav").string()},
+            scratch);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
         EXPECT_FALSE(fs::exists(scratch / "out.wav"));
-        EXPECT_TRUE(fs::is_symlink(scratch / "full.csv")) << "a device named as an output is written, never removed";
+        EXPECT_TRUE(fs::is_symlink(scratch / "full.csv"))
+            << "a device named as an output is written, never removed";
         fs::remove(scratch / "full.csv");
     }
     // A device takes the output directly; it is neither renamed over nor removed (again through links).
     fs::create_symlink("/dev/null", scratch / "null.wav");
     fs::create_symlink("/dev/null", scratch / "null.csv");
     run = run_modrender({"--seconds", "1", "--positions", (scratch / "null.csv").string(), module,
-                         (scratch / "null.wav").string()}, scratch);
+                         (scratch / "null.wav").string()},
+                        scratch);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(fs::is_symlink(scratch / "null.wav"));
     EXPECT_TRUE(fs::is_symlink(scratch / "null.csv"));
@@ -248,8 +256,8 @@ TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
     fs::remove(scratch / "null.csv");
     // A failed render keeps an older file of the same name as it was.
     write_file(scratch / "old.wav", {1, 2, 3});
-    run = run_modrender({"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()},
-                        scratch);
+    run = run_modrender(
+        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()}, scratch);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(scratch / "old.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
     // A folder as the output is named before any work.

@@ -34,14 +34,18 @@ struct Recorder {
 };
 Recorder recorder;
 
-void add(std::string text) { recorder.calls.push_back(std::move(text)); }
+void add(std::string text)
+{
+    recorder.calls.push_back(std::move(text));
+}
 
 const VoiceDriver RecordingTable = {
     [](std::int32_t slot, const std::int8_t* data, std::uint32_t length, std::uint32_t loop_start,
        std::uint32_t loop_end, std::int32_t looped) {
         recorder.data.push_back(data);
-        add("def " + std::to_string(slot) + " len " + std::to_string(length) + " ls " + std::to_string(loop_start) +
-            " le " + std::to_string(loop_end) + " loop " + std::to_string(looped));
+        add("def " + std::to_string(slot) + " len " + std::to_string(length) + " ls " +
+            std::to_string(loop_start) + " le " + std::to_string(loop_end) + " loop " +
+            std::to_string(looped));
     },
     [](std::int32_t index) { add("sel " + std::to_string(index)); },
     [](std::int32_t slot) { add("smp " + std::to_string(slot)); },
@@ -108,21 +112,26 @@ ModuleBuilder& ModuleBuilder::row(int pattern, int row, std::string_view text)
         const std::size_t bar = text.find('|');
         const std::string_view cell = trim(text.substr(0, bar));
         text = bar == std::string_view::npos ? std::string_view{} : text.substr(bar + 1);
-        if (cell.size() != 10) throw std::invalid_argument("cell must read 'C-2 01 A10': " + std::string(cell));
+        if (cell.size() != 10)
+            throw std::invalid_argument("cell must read 'C-2 01 A10': " + std::string(cell));
         const std::string_view note = cell.substr(0, 3);
         const std::string_view sample = cell.substr(4, 2);
         const std::string_view effect = cell.substr(7, 3);
-        const std::uint32_t period = note == "---" ? 0 : PeriodTable[0][static_cast<std::size_t>(note_index(note))];
-        const std::uint32_t slot = sample == ".." ? 0 : static_cast<std::uint32_t>(hex_digit(sample[0]) * 16 + hex_digit(sample[1]));
+        const std::uint32_t period =
+            note == "---" ? 0 : PeriodTable[0][static_cast<std::size_t>(note_index(note))];
+        const std::uint32_t slot =
+            sample == ".." ? 0 : static_cast<std::uint32_t>(hex_digit(sample[0]) * 16 + hex_digit(sample[1]));
         std::uint32_t command = 0;
         std::uint32_t param = 0;
         if (effect != "...") {
             command = static_cast<std::uint32_t>(hex_digit(effect[0]));
             param = static_cast<std::uint32_t>(hex_digit(effect[1]) * 16 + hex_digit(effect[2]));
         }
-        raw_cell(pattern, row, channel++,
-                 {static_cast<std::uint8_t>((slot & 0xF0) | (period >> 8)), static_cast<std::uint8_t>(period & 0xFF),
-                  static_cast<std::uint8_t>(((slot & 0x0F) << 4) | command), static_cast<std::uint8_t>(param)});
+        raw_cell(
+            pattern, row, channel++,
+            {static_cast<std::uint8_t>((slot & 0xF0) | (period >> 8)),
+             static_cast<std::uint8_t>(period & 0xFF),
+             static_cast<std::uint8_t>(((slot & 0x0F) << 4) | command), static_cast<std::uint8_t>(param)});
     }
     return *this;
 }
@@ -163,7 +172,8 @@ std::vector<std::uint8_t> ModuleBuilder::build() const
     return file;
 }
 
-ModuleImageBuffer::ModuleImageBuffer(std::vector<std::uint8_t> file) : bytes(std::move(file)), size(bytes.size())
+ModuleImageBuffer::ModuleImageBuffer(std::vector<std::uint8_t> file)
+    : bytes(std::move(file)), size(bytes.size())
 {
     bytes.resize(size + PADDING, 0);
 }
@@ -174,13 +184,25 @@ RecordingDriver::RecordingDriver()
     install_voice_driver(&RecordingTable);
 }
 
-RecordingDriver::~RecordingDriver() { install_voice_driver(nullptr); }
+RecordingDriver::~RecordingDriver()
+{
+    install_voice_driver(nullptr);
+}
 
-std::vector<std::string>& RecordingDriver::calls() { return recorder.calls; }
+std::vector<std::string>& RecordingDriver::calls()
+{
+    return recorder.calls;
+}
 
-std::vector<const std::int8_t*>& RecordingDriver::sample_data() { return recorder.data; }
+std::vector<const std::int8_t*>& RecordingDriver::sample_data()
+{
+    return recorder.data;
+}
 
-void RecordingDriver::clear() { recorder = Recorder{}; }
+void RecordingDriver::clear()
+{
+    recorder = Recorder{};
+}
 
 std::vector<std::string> RecordingDriver::tick(std::vector<std::string_view> keep)
 {
@@ -188,9 +210,10 @@ std::vector<std::string> RecordingDriver::tick(std::vector<std::string_view> kee
     pt_tick();
     std::vector<std::string> kept;
     for (const std::string& call : recorder.calls) {
-        const bool wanted = keep.empty() || std::any_of(keep.begin(), keep.end(), [&](std::string_view prefix) {
-                                return call.compare(0, prefix.size(), prefix) == 0;
-                            });
+        const bool wanted =
+            keep.empty() || std::any_of(keep.begin(), keep.end(), [&](std::string_view prefix) {
+                return call.compare(0, prefix.size(), prefix) == 0;
+            });
         if (wanted) kept.push_back(call);
     }
     return kept;

@@ -18,7 +18,8 @@ struct TestSample {
 };
 
 // A module in the file's layout. Cells are written as text, one row at a time:
-//   "C-2 01 A10 | --- .. ... | ..."   note (C-1 is period 856), sample number (hex), effect (hex), per channel.
+//   "C-2 01 A10 | --- .. ... | ..."   note (C-1 is period 856), sample number (hex), effect (hex), per
+//   channel.
 // Octaves 0 to 5 are the note indices 12 to 83; "---" is no note, ".." no sample, "..." effect 000.
 struct ModuleBuilder {
     std::string tag = "M.K.";
@@ -31,7 +32,7 @@ struct ModuleBuilder {
 
     ModuleBuilder();
     ModuleBuilder& sample(int slot, const TestSample& s);
-    ModuleBuilder& order(std::initializer_list<int> entries);   // sets song_length too
+    ModuleBuilder& order(std::initializer_list<int> entries);  // sets song_length too
     ModuleBuilder& row(int pattern, int row, std::string_view text);
     ModuleBuilder& raw_cell(int pattern, int row, int channel, std::array<std::uint8_t, 4> bytes);
 

@@ -46,8 +46,8 @@ Timeline peer_timeline(const fs::path& module)
 Timeline our_timeline(const fs::path& module, const fs::path& scratch)
 {
     const fs::path csv = scratch / (module.stem().string() + ".csv");
-    const ToolRun run =
-        run_modrender({"--positions", csv.string(), module.string(), (scratch / "out.wav").string()}, scratch);
+    const ToolRun run = run_modrender(
+        {"--positions", csv.string(), module.string(), (scratch / "out.wav").string()}, scratch);
     EXPECT_EQ(run.status, 0) << run.errors;
     return read_positions(csv);
 }
@@ -60,9 +60,10 @@ Timeline our_timeline(const fs::path& module, const fs::path& scratch)
     while (tick < common && ours[tick] == peer[tick]) ++tick;
     if (tick == common && ours.size() == peer.size()) return ::testing::AssertionSuccess();
     std::ostringstream message;
-    message << "ours has " << ours.size() << " ticks, libxmp " << peer.size() << "; they part at tick " << tick
-            << ":\n";
-    for (std::size_t t = tick < 3 ? 0 : tick - 3; t < tick + 4 && t < std::max(ours.size(), peer.size()); ++t) {
+    message << "ours has " << ours.size() << " ticks, libxmp " << peer.size() << "; they part at tick "
+            << tick << ":\n";
+    for (std::size_t t = tick < 3 ? 0 : tick - 3; t < tick + 4 && t < std::max(ours.size(), peer.size());
+         ++t) {
         message << "  tick " << t << "  ours ";
         if (t < ours.size()) message << ours[t].first << "/" << ours[t].second;
         message << "  libxmp ";

@@ -39,7 +39,8 @@ protected:
         return mine;
     }
 
-    // Runs ticks and returns, for each, the calls on channel's voice joined into one line ("per 428, vol 64").
+    // Runs ticks and returns, for each, the calls on channel's voice joined into one line ("per 428, vol
+    // 64").
     std::vector<std::string> ticks_on(int channel, int ticks)
     {
         std::vector<std::string> lines;

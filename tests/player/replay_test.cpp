@@ -1,8 +1,7 @@
 // Row sequencing: speed, jumps, breaks, loops, delays, the song position, and the sample and note triggers.
-#include "tests/player/player_fixture.h"
-
 #include "player/channel_effects.h"
 #include "player/replay_state.h"
+#include "tests/player/player_fixture.h"
 
 namespace {
 
@@ -14,8 +13,8 @@ TEST_F(PlayerTest, PositionIsMinus37UntilTheFirstTickWhichStartsOrder0Row0AndIts
     m.row(0, 0, "C-1 01 ... | A-2 01 ...");
     load(m);
     EXPECT_EQ(pt_songpos(), -37);
-    EXPECT_EQ(driver.tick(), (Calls{"sel 0", "vol 64", "smp 1", "per 856", "ofs 0", "sel 1", "vol 64", "smp 1",
-                                    "per 254", "ofs 0", "sel 2", "sel 3"}));
+    EXPECT_EQ(driver.tick(), (Calls{"sel 0", "vol 64", "smp 1", "per 856", "ofs 0", "sel 1", "vol 64",
+                                    "smp 1", "per 254", "ofs 0", "sel 2", "sel 3"}));
     EXPECT_EQ(pt_songpos(), 0);
 }
 
@@ -76,15 +75,15 @@ TEST_F(PlayerTest, JumpsAndBreaks)
     };
     const Case cases[] = {
         {"--- .. D32 | --- .. ...", {0, 132, 133}, 63},
-        {"--- .. D0A | --- .. ...", {0, 110, 111}, 63},   // the low digit is taken as it is
+        {"--- .. D0A | --- .. ...", {0, 110, 111}, 63},  // the low digit is taken as it is
         {"--- .. B05 | --- .. ...", {0, 500, 501}, 463},
         {"--- .. B05 | --- .. D10", {0, 510, 511}, 463},
         {"--- .. D10 | --- .. B05", {0, 510, 511}, 463},
         {"--- .. B03 | --- .. B01", {0, 100, 101}, 63},   // the last channel wins
         {"--- .. B06 | --- .. ...", {0, 200, 201}, 563},  // at the song length: the restart position
         {"--- .. BFF | --- .. ...", {0, 200, 201}, 25463},
-        {"--- .. B00 | --- .. ...", {0, 0}, -37},         // back to this row, at speed 6 again
-        {"--- .. D64 | --- .. ...", {0, 100, 101}, 63},   // past the last row: the next pattern's first row
+        {"--- .. B00 | --- .. ...", {0, 0}, -37},        // back to this row, at speed 6 again
+        {"--- .. D64 | --- .. ...", {0, 100, 101}, 63},  // past the last row: the next pattern's first row
         {"--- .. D99 | --- .. ...", {0, 100, 101}, 63},
     };
     for (const Case& c : cases) {
@@ -179,14 +178,14 @@ TEST_F(PlayerTest, SampleAndNoteTriggers)
     };
     const Case cases[] = {
         {"C-1 01 ...", {"vol 64", "smp 1", "per 856", "ofs 0"}},
-        {"C-1 02 ...", {"vol 32", "smp 2", "per 850", "ofs 0"}},   // sample 2 has finetune +1
-        {"C-1 01 308", {"vol 64", "smp 1"}},                       // slides to the note instead
+        {"C-1 02 ...", {"vol 32", "smp 2", "per 850", "ofs 0"}},  // sample 2 has finetune +1
+        {"C-1 01 308", {"vol 64", "smp 1"}},                      // slides to the note instead
         {"C-1 01 508", {"vol 64", "smp 1"}},
-        {"C-1 01 ED0", {"vol 64", "smp 1"}},                       // starts later, or never
+        {"C-1 01 ED0", {"vol 64", "smp 1"}},  // starts later, or never
         {"C-1 01 910", {"vol 64", "smp 1", "per 856", "ofs 4096"}},
         {"C-1 01 C20", {"smp 1", "per 856", "ofs 0", "vol 32"}},
-        {"--- 01 ...", {"vol 64", "smp 1"}},                       // assigned, not restarted
-        {"C-1 .. ...", {"per 856", "ofs 0"}},                      // no sample yet: finetune 0
+        {"--- 01 ...", {"vol 64", "smp 1"}},   // assigned, not restarted
+        {"C-1 .. ...", {"per 856", "ofs 0"}},  // no sample yet: finetune 0
         {"--- .. ...", {}},
     };
     for (const Case& c : cases) {

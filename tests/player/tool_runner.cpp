@@ -25,7 +25,8 @@ std::string quoted(const std::string& arg)
 
 ScratchFolder::ScratchFolder(const std::string& name)
     // The process id keeps test runs of different builds, which may run at the same time, apart.
-    : path_(std::filesystem::path(::testing::TempDir()) / ("modrender-" + name + "-" + std::to_string(getpid())))
+    : path_(std::filesystem::path(::testing::TempDir()) /
+            ("modrender-" + name + "-" + std::to_string(getpid())))
 {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

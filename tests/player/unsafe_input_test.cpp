@@ -1,12 +1,11 @@
 // Input from outside: short, oversized and garbage images are refused or played without leaving the image or
 // the tables (run under AddressSanitizer in the sanitizer build).
-#include "tests/player/player_fixture.h"
-
 #include <cstring>
 #include <random>
 
 #include "player/loader.h"
 #include "player/replay_state.h"
+#include "tests/player/player_fixture.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ TEST(UnsafeInput, ImagesShorterThanTheyAnnounceAreRefusedUntouched)
 {
     const std::vector<std::uint8_t> file = two_patterns().build();
     ASSERT_EQ(file.size(), 1084u + 2048 + 2006);
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1083}, std::size_t{1084},
-                             std::size_t{1084 + 1024}, std::size_t{1084 + 2047}, std::size_t{1084 + 2048},
-                             file.size() - 6, file.size() - 1}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1083}, std::size_t{1084}, std::size_t{1084 + 1024},
+          std::size_t{1084 + 2047}, std::size_t{1084 + 2048}, file.size() - 6, file.size() - 1}) {
         SCOPED_TRACE(size);
         RecordingDriver driver;
         std::vector<std::uint8_t> image(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
@@ -69,7 +68,8 @@ TEST(UnsafeInput, OrderEntriesAbove127AreRefusedWhereverTheyStand)
         EXPECT_EQ(inspect_module(file.data(), file.size()).fault, ModuleFault::bad_order);
         EXPECT_EQ(pt_load(file.data(), file.size()), 0) << index << " " << entry;
         EXPECT_TRUE(driver.calls().empty());
-        // Even a tick after the loader alone refused the image, over a player that was playing, reads nothing.
+        // Even a tick after the loader alone refused the image, over a player that was playing, reads
+        // nothing.
         ModuleImageBuffer good(two_patterns().build());
         ASSERT_EQ(pt_load(good.data(), good.size), 1);
         pt_tick();
@@ -105,23 +105,23 @@ TEST_F(PlayerTest, SampleNumbersAbove31AreNoSample)
     m.raw_cell(0, 0, 2, {0x10, 0x00, 0xF0, 0x00});  // sample 31 is a slot
     load(m);
     EXPECT_EQ(image->data()[1084], 0);
-    EXPECT_EQ(driver.tick(), (Calls{"sel 0", "per 856", "ofs 0", "sel 1", "per 428", "ofs 0", "sel 2", "vol 64",
-                                    "smp 31", "sel 3"}));
+    EXPECT_EQ(driver.tick(), (Calls{"sel 0", "per 856", "ofs 0", "sel 1", "per 428", "ofs 0", "sel 2",
+                                    "vol 64", "smp 31", "sel 3"}));
 }
 
 TEST(UnsafeInput, LoopsPastTheSampleEndAreCutAtTheEnd)
 {
     RecordingDriver driver;
     ModuleBuilder m;
-    m.sample(1, {100, 0, 64, 40, 100})    // ends at 140: cut to 100
+    m.sample(1, {100, 0, 64, 40, 100})     // ends at 140: cut to 100
         .sample(2, {100, 0, 64, 100, 10})  // starts at the end: no loop
         .sample(3, {100, 0, 64, 60, 40})   // ends exactly at the end: kept
         .sample(4, {100, 0, 64, 300, 2});  // no loop anyway: passed as it is
     ModuleImageBuffer image(m.build());
     ASSERT_EQ(pt_load(image.data(), image.size), 1);
-    EXPECT_EQ(driver.calls(), (Calls{"def 1 len 100 ls 40 le 100 loop 1", "def 2 len 100 ls 0 le 100 loop 0",
-                                     "def 3 len 100 ls 60 le 100 loop 1", "def 4 len 100 ls 300 le 302 loop 0",
-                                     "chn 4"}));
+    EXPECT_EQ(driver.calls(),
+              (Calls{"def 1 len 100 ls 40 le 100 loop 1", "def 2 len 100 ls 0 le 100 loop 0",
+                     "def 3 len 100 ls 60 le 100 loop 1", "def 4 len 100 ls 300 le 302 loop 0", "chn 4"}));
 }
 
 TEST_F(PlayerTest, AJumpUndoneByALoopStaysInTheOrderTable)
@@ -163,7 +163,8 @@ TEST(UnsafeInput, GarbageModulesPlayWithoutLeavingTheirBounds)
         std::memcpy(&image[1080], tags[round % 5], 4);
         // Half of them get an order table and sample lengths that fit, so that their cells are played.
         if (round % 2 == 0) {
-            for (int i = 0; i < 128; ++i) image[952 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random() % 3);
+            for (int i = 0; i < 128; ++i)
+                image[952 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random() % 3);
             for (int s = 0; s < 31; ++s) {
                 image[20 + 30 * static_cast<std::size_t>(s) + 22] = 0;
                 image[20 + 30 * static_cast<std::size_t>(s) + 23] = static_cast<std::uint8_t>(random() % 8);

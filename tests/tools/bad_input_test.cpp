@@ -2,12 +2,11 @@
 // options. Each case runs the tool as a user would and checks its status, that it said what went wrong in one
 // message naming the culprit, and that no output was left under the names asked for.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -36,25 +35,26 @@ constexpr std::size_t MODULE_HEADER_BYTES = 1084;
 constexpr std::size_t PATTERN_BYTES = 4 * 64 * 4;  // four channels, 64 rows, four bytes a cell
 constexpr std::size_t SAMPLE_BYTES = 2048;
 
-// A complete "M.K." module: one pattern with a note on each channel, one looped sample; plays for a few seconds.
+// A complete "M.K." module: one pattern with a note on each channel, one looped sample; plays for a few
+// seconds.
 std::vector<std::uint8_t> make_module()
 {
     std::vector<std::uint8_t> bytes(MODULE_HEADER_BYTES + PATTERN_BYTES + SAMPLE_BYTES, 0);
     const std::string title = "bad input fixture";
     std::copy(title.begin(), title.end(), bytes.begin());
-    const std::size_t sample = 20;                  // slot 1
-    bytes[sample + 22] = (SAMPLE_BYTES / 2) >> 8;   // length in words, big-endian
+    const std::size_t sample = 20;                 // slot 1
+    bytes[sample + 22] = (SAMPLE_BYTES / 2) >> 8;  // length in words, big-endian
     bytes[sample + 23] = (SAMPLE_BYTES / 2) & 0xFF;
-    bytes[sample + 25] = 64;                        // volume
-    bytes[sample + 29] = 16;                        // loop of 16 words from word 0
-    bytes[950] = 1;                                 // song length
+    bytes[sample + 25] = 64;  // volume
+    bytes[sample + 29] = 16;  // loop of 16 words from word 0
+    bytes[950] = 1;           // song length
     bytes[1080] = 'M';
     bytes[1081] = '.';
     bytes[1082] = 'K';
     bytes[1083] = '.';
     for (std::size_t channel = 0; channel < 4; ++channel) {
         const std::size_t cell = MODULE_HEADER_BYTES + channel * 4;
-        bytes[cell + 0] = 0x01;                      // period 428 = 0x1AC, sample 1
+        bytes[cell + 0] = 0x01;  // period 428 = 0x1AC, sample 1
         bytes[cell + 1] = 0xAC;
         bytes[cell + 2] = 0x10;
     }
@@ -116,7 +116,7 @@ fs::path make_fixtures()
 // Running a tool.
 
 struct ToolRun {
-    int status = -1;   // exit status; 128 + signal when killed
+    int status = -1;  // exit status; 128 + signal when killed
     std::string out;
     std::string err;
 };
@@ -134,7 +134,7 @@ std::string substitute(std::string text, const fs::path& dir)
 // Runs program with args, stdin from /dev/null and stdout and stderr into files of dir; env entries are
 // "NAME=value" set on top of this process's environment.
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-             const std::vector<std::string>& env = {})
+                 const std::vector<std::string>& env = {})
 {
     const fs::path out_path = dir / ".stdout";
     const fs::path err_path = dir / ".stderr";
@@ -200,25 +200,29 @@ enum class Tool { modrender, capture };
 struct BadInputCase {
     const char* name;
     Tool tool;
-    std::vector<std::string> args;     // {dir} is the fixture folder
-    int status;                        // EXIT_BAD_INPUT: one line on stderr; EXIT_USAGE: a line, then usage
-    std::string message;               // to be found in the first line of stderr ({dir} substituted)
-    std::vector<std::string> absent;   // paths that must not exist afterwards
+    std::vector<std::string> args;    // {dir} is the fixture folder
+    int status;                       // EXIT_BAD_INPUT: one line on stderr; EXIT_USAGE: a line, then usage
+    std::string message;              // to be found in the first line of stderr ({dir} substituted)
+    std::vector<std::string> absent;  // paths that must not exist afterwards
     std::vector<std::string> env = {};
 };
 
 // gtest prints a failing case by its name.
-void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string tool_path(Tool tool)
 {
     switch (tool) {
-    case Tool::modrender: return VESPERINE_MODRENDER;
-    case Tool::capture:
+        case Tool::modrender:
+            return VESPERINE_MODRENDER;
+        case Tool::capture:
 #ifdef VESPERINE_CAPTURE
-        return VESPERINE_CAPTURE;
+            return VESPERINE_CAPTURE;
 #else
-        return {};
+            return {};
 #endif
     }
     return {};
@@ -228,104 +232,262 @@ const std::vector<BadInputCase>& bad_input_cases()
 {
     static const std::vector<BadInputCase> cases = {
         // vesperine-modrender: the module.
-        {"ModrenderMissingModule", Tool::modrender, {"{dir}/no-such.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/no-such.mod", {"{dir}/out.wav"}},
-        {"ModrenderFolderAsModule", Tool::modrender, {"{dir}/folder.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/folder.mod", {"{dir}/out.wav"}},
-        {"ModrenderEmptyModule", Tool::modrender, {"{dir}/empty.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/empty.mod", {"{dir}/out.wav"}},
-        {"ModrenderCutInHeader", Tool::modrender, {"{dir}/cut-header.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/cut-header.mod", {"{dir}/out.wav"}},
-        {"ModrenderCutInPattern", Tool::modrender, {"{dir}/cut-pattern.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/cut-pattern.mod", {"{dir}/out.wav"}},
-        {"ModrenderCutInSample", Tool::modrender, {"{dir}/cut-sample.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/cut-sample.mod", {"{dir}/out.wav"}},
-        {"ModrenderGarbage", Tool::modrender, {"{dir}/garbage.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/garbage.mod", {"{dir}/out.wav"}},
-        {"ModrenderText", Tool::modrender, {"{dir}/text.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT, "{dir}/text.mod",
+        {"ModrenderMissingModule",
+         Tool::modrender,
+         {"{dir}/no-such.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such.mod",
          {"{dir}/out.wav"}},
-        {"ModrenderUnknownTag", Tool::modrender, {"{dir}/unknown-tag.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/unknown-tag.mod", {"{dir}/out.wav"}},
-        {"ModrenderOrderPastPatterns", Tool::modrender, {"{dir}/bad-order.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/bad-order.mod", {"{dir}/out.wav"}},
+        {"ModrenderFolderAsModule",
+         Tool::modrender,
+         {"{dir}/folder.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/folder.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderEmptyModule",
+         Tool::modrender,
+         {"{dir}/empty.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/empty.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderCutInHeader",
+         Tool::modrender,
+         {"{dir}/cut-header.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/cut-header.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderCutInPattern",
+         Tool::modrender,
+         {"{dir}/cut-pattern.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/cut-pattern.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderCutInSample",
+         Tool::modrender,
+         {"{dir}/cut-sample.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/cut-sample.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderGarbage",
+         Tool::modrender,
+         {"{dir}/garbage.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/garbage.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderText",
+         Tool::modrender,
+         {"{dir}/text.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/text.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderUnknownTag",
+         Tool::modrender,
+         {"{dir}/unknown-tag.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/unknown-tag.mod",
+         {"{dir}/out.wav"}},
+        {"ModrenderOrderPastPatterns",
+         Tool::modrender,
+         {"{dir}/bad-order.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/bad-order.mod",
+         {"{dir}/out.wav"}},
         // vesperine-modrender: the outputs. A failed render leaves neither the WAV nor the positions file.
-        {"ModrenderOutputInMissingFolder", Tool::modrender, {"{dir}/song.mod", "{dir}/no-such/out.wav"},
-         EXIT_BAD_INPUT, "{dir}/no-such/out.wav", {"{dir}/no-such"}},
-        {"ModrenderOutputUnderAFile", Tool::modrender, {"{dir}/song.mod", "{dir}/plain-file/out.wav"},
-         EXIT_BAD_INPUT, "{dir}/plain-file/out.wav", {}},
-        {"ModrenderOutputIsAFolder", Tool::modrender, {"{dir}/song.mod", "{dir}/folder.mod"}, EXIT_BAD_INPUT,
-         "{dir}/folder.mod", {}},
-        {"ModrenderPositionsUnwritable", Tool::modrender,
-         {"--positions", "{dir}/no-such/ticks.csv", "{dir}/song.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/no-such/ticks.csv", {"{dir}/out.wav"}},
-        {"ModrenderOutputUnwritableWithPositions", Tool::modrender,
-         {"--positions", "{dir}/ticks.csv", "{dir}/song.mod", "{dir}/no-such/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/no-such/out.wav", {"{dir}/ticks.csv"}},
-        {"ModrenderBadModuleWithPositions", Tool::modrender,
-         {"--positions", "{dir}/ticks.csv", "{dir}/garbage.mod", "{dir}/out.wav"}, EXIT_BAD_INPUT,
-         "{dir}/garbage.mod", {"{dir}/ticks.csv", "{dir}/out.wav"}},
+        {"ModrenderOutputInMissingFolder",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/no-such/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/out.wav",
+         {"{dir}/no-such"}},
+        {"ModrenderOutputUnderAFile",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/plain-file/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/plain-file/out.wav",
+         {}},
+        {"ModrenderOutputIsAFolder",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/folder.mod"},
+         EXIT_BAD_INPUT,
+         "{dir}/folder.mod",
+         {}},
+        {"ModrenderPositionsUnwritable",
+         Tool::modrender,
+         {"--positions", "{dir}/no-such/ticks.csv", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/ticks.csv",
+         {"{dir}/out.wav"}},
+        {"ModrenderOutputUnwritableWithPositions",
+         Tool::modrender,
+         {"--positions", "{dir}/ticks.csv", "{dir}/song.mod", "{dir}/no-such/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/out.wav",
+         {"{dir}/ticks.csv"}},
+        {"ModrenderBadModuleWithPositions",
+         Tool::modrender,
+         {"--positions", "{dir}/ticks.csv", "{dir}/garbage.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/garbage.mod",
+         {"{dir}/ticks.csv", "{dir}/out.wav"}},
         // vesperine-modrender: the options.
         {"ModrenderNoArguments", Tool::modrender, {}, EXIT_USAGE, "", {}},
         {"ModrenderOneFile", Tool::modrender, {"{dir}/song.mod"}, EXIT_USAGE, "", {}},
-        {"ModrenderThreeFiles", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "{dir}/more.wav"},
-         EXIT_USAGE, "", {"{dir}/out.wav", "{dir}/more.wav"}},
-        {"ModrenderUnknownOption", Tool::modrender, {"--loud", "{dir}/song.mod", "{dir}/out.wav"}, EXIT_USAGE,
-         "--loud", {"{dir}/out.wav"}},
-        {"ModrenderSecondsMissing", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "--seconds"}, EXIT_USAGE,
-         "--seconds", {"{dir}/out.wav"}},
-        {"ModrenderSecondsNotANumber", Tool::modrender, {"--seconds", "ten", "{dir}/song.mod", "{dir}/out.wav"},
-         EXIT_USAGE, "ten", {"{dir}/out.wav"}},
-        {"ModrenderSecondsNegative", Tool::modrender, {"--seconds", "-5", "{dir}/song.mod", "{dir}/out.wav"},
-         EXIT_USAGE, "-5", {"{dir}/out.wav"}},
-        {"ModrenderSecondsZero", Tool::modrender, {"--seconds", "0", "{dir}/song.mod", "{dir}/out.wav"},
-         EXIT_USAGE, "0", {"{dir}/out.wav"}},
-        {"ModrenderSecondsNotFinite", Tool::modrender, {"--seconds", "inf", "{dir}/song.mod", "{dir}/out.wav"},
-         EXIT_USAGE, "inf", {"{dir}/out.wav"}},
-        {"ModrenderSecondsTrailingText", Tool::modrender, {"--seconds", "5x", "{dir}/song.mod", "{dir}/out.wav"},
-         EXIT_USAGE, "5x", {"{dir}/out.wav"}},
-        {"ModrenderPositionsMissing", Tool::modrender, {"{dir}/song.mod", "{dir}/out.wav", "--positions"},
-         EXIT_USAGE, "--positions", {"{dir}/out.wav"}},
+        {"ModrenderThreeFiles",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/out.wav", "{dir}/more.wav"},
+         EXIT_USAGE,
+         "",
+         {"{dir}/out.wav", "{dir}/more.wav"}},
+        {"ModrenderUnknownOption",
+         Tool::modrender,
+         {"--loud", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "--loud",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsMissing",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/out.wav", "--seconds"},
+         EXIT_USAGE,
+         "--seconds",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsNotANumber",
+         Tool::modrender,
+         {"--seconds", "ten", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "ten",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsNegative",
+         Tool::modrender,
+         {"--seconds", "-5", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "-5",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsZero",
+         Tool::modrender,
+         {"--seconds", "0", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "0",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsNotFinite",
+         Tool::modrender,
+         {"--seconds", "inf", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "inf",
+         {"{dir}/out.wav"}},
+        {"ModrenderSecondsTrailingText",
+         Tool::modrender,
+         {"--seconds", "5x", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "5x",
+         {"{dir}/out.wav"}},
+        {"ModrenderPositionsMissing",
+         Tool::modrender,
+         {"{dir}/song.mod", "{dir}/out.wav", "--positions"},
+         EXIT_USAGE,
+         "--positions",
+         {"{dir}/out.wav"}},
         // vesperine-capture: the outputs. A capture that fails leaves none of the files asked for.
-        {"CaptureWavInMissingFolder", Tool::capture, {"--wav", "{dir}/no-such/show.wav", "--until", "10"},
-         EXIT_BAD_INPUT, "{dir}/no-such/show.wav", {"{dir}/no-such"}},
-        {"CaptureWavUnderAFile", Tool::capture, {"--wav", "{dir}/plain-file/show.wav", "--until", "10"},
-         EXIT_BAD_INPUT, "{dir}/plain-file/show.wav", {}},
-        {"CaptureWavIsAFolder", Tool::capture, {"--wav", "{dir}/folder.mod", "--until", "10"}, EXIT_BAD_INPUT,
-         "{dir}/folder.mod", {}},
-        {"CaptureY4mInMissingFolder", Tool::capture, {"--y4m", "{dir}/no-such/show.y4m", "--until", "10"},
-         EXIT_BAD_INPUT, "{dir}/no-such/show.y4m", {"{dir}/no-such"}},
-        {"CaptureCanvasIsAFile", Tool::capture, {"--canvas", "{dir}/plain-file", "--until", "10"},
-         EXIT_BAD_INPUT, "{dir}/plain-file", {}},
-        {"CaptureCanvasInMissingFolder", Tool::capture, {"--canvas", "{dir}/no-such/frames", "--until", "10"},
-         EXIT_BAD_INPUT, "{dir}/no-such/frames", {"{dir}/no-such"}},
-        {"CaptureDumpAssetsIntoAFile", Tool::capture, {"--dump-assets", "{dir}/plain-file"}, EXIT_BAD_INPUT,
-         "{dir}/plain-file", {}},
-        {"CaptureSecondOutputUnwritable", Tool::capture,
-         {"--wav", "{dir}/show.wav", "--y4m", "{dir}/no-such/show.y4m", "--until", "10"}, EXIT_BAD_INPUT,
-         "{dir}/no-such/show.y4m", {"{dir}/show.wav"}},
-        {"CaptureCanvasWithUnwritableWav", Tool::capture,
-         {"--canvas", "{dir}/frames", "--wav", "{dir}/no-such/show.wav", "--until", "10"}, EXIT_BAD_INPUT,
-         "{dir}/no-such/show.wav", {"{dir}/frames"}},
-        {"CaptureMp4WithoutFfmpeg", Tool::capture, {"--mp4", "{dir}/show.mp4", "--until", "10"}, EXIT_BAD_INPUT,
-         "ffmpeg", {"{dir}/show.mp4"}, {"PATH=/nonexistent"}},
-        {"CaptureMkvWithoutFfmpeg", Tool::capture, {"--mkv", "{dir}/show.mkv", "--until", "10"}, EXIT_BAD_INPUT,
-         "ffmpeg", {"{dir}/show.mkv"}, {"PATH=/nonexistent"}},
+        {"CaptureWavInMissingFolder",
+         Tool::capture,
+         {"--wav", "{dir}/no-such/show.wav", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/show.wav",
+         {"{dir}/no-such"}},
+        {"CaptureWavUnderAFile",
+         Tool::capture,
+         {"--wav", "{dir}/plain-file/show.wav", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/plain-file/show.wav",
+         {}},
+        {"CaptureWavIsAFolder",
+         Tool::capture,
+         {"--wav", "{dir}/folder.mod", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/folder.mod",
+         {}},
+        {"CaptureY4mInMissingFolder",
+         Tool::capture,
+         {"--y4m", "{dir}/no-such/show.y4m", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/show.y4m",
+         {"{dir}/no-such"}},
+        {"CaptureCanvasIsAFile",
+         Tool::capture,
+         {"--canvas", "{dir}/plain-file", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/plain-file",
+         {}},
+        {"CaptureCanvasInMissingFolder",
+         Tool::capture,
+         {"--canvas", "{dir}/no-such/frames", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/frames",
+         {"{dir}/no-such"}},
+        {"CaptureDumpAssetsIntoAFile",
+         Tool::capture,
+         {"--dump-assets", "{dir}/plain-file"},
+         EXIT_BAD_INPUT,
+         "{dir}/plain-file",
+         {}},
+        {"CaptureSecondOutputUnwritable",
+         Tool::capture,
+         {"--wav", "{dir}/show.wav", "--y4m", "{dir}/no-such/show.y4m", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/show.y4m",
+         {"{dir}/show.wav"}},
+        {"CaptureCanvasWithUnwritableWav",
+         Tool::capture,
+         {"--canvas", "{dir}/frames", "--wav", "{dir}/no-such/show.wav", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "{dir}/no-such/show.wav",
+         {"{dir}/frames"}},
+        {"CaptureMp4WithoutFfmpeg",
+         Tool::capture,
+         {"--mp4", "{dir}/show.mp4", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "ffmpeg",
+         {"{dir}/show.mp4"},
+         {"PATH=/nonexistent"}},
+        {"CaptureMkvWithoutFfmpeg",
+         Tool::capture,
+         {"--mkv", "{dir}/show.mkv", "--until", "10"},
+         EXIT_BAD_INPUT,
+         "ffmpeg",
+         {"{dir}/show.mkv"},
+         {"PATH=/nonexistent"}},
         // vesperine-capture: the options.
         {"CaptureUnknownOption", Tool::capture, {"--loud"}, EXIT_USAGE, "--loud", {}},
-        {"CaptureUnexpectedArgument", Tool::capture, {"{dir}/show.wav"}, EXIT_USAGE, "{dir}/show.wav",
+        {"CaptureUnexpectedArgument",
+         Tool::capture,
+         {"{dir}/show.wav"},
+         EXIT_USAGE,
+         "{dir}/show.wav",
          {"{dir}/show.wav"}},
         {"CaptureWavMissing", Tool::capture, {"--wav"}, EXIT_USAGE, "--wav", {}},
         {"CaptureScaleZero", Tool::capture, {"--scale", "0", "--until", "10"}, EXIT_USAGE, "--scale", {}},
         {"CaptureScaleSeven", Tool::capture, {"--scale", "7", "--until", "10"}, EXIT_USAGE, "--scale", {}},
         {"CaptureScaleNotANumber", Tool::capture, {"--scale", "big", "--until", "10"}, EXIT_USAGE, "big", {}},
         {"CaptureKeyWithoutName", Tool::capture, {"--key", "100", "--until", "10"}, EXIT_USAGE, "100", {}},
-        {"CaptureKeyUnknownName", Tool::capture, {"--key", "100:enter", "--until", "10"}, EXIT_USAGE,
-         "100:enter", {}},
-        {"CaptureKeyNegativeClock", Tool::capture, {"--key", "-5:escape", "--until", "10"}, EXIT_USAGE,
-         "-5:escape", {}},
+        {"CaptureKeyUnknownName",
+         Tool::capture,
+         {"--key", "100:enter", "--until", "10"},
+         EXIT_USAGE,
+         "100:enter",
+         {}},
+        {"CaptureKeyNegativeClock",
+         Tool::capture,
+         {"--key", "-5:escape", "--until", "10"},
+         EXIT_USAGE,
+         "-5:escape",
+         {}},
         {"CaptureUntilNotANumber", Tool::capture, {"--until", "end"}, EXIT_USAGE, "end", {}},
         {"CaptureUntilNegative", Tool::capture, {"--until", "-1"}, EXIT_USAGE, "-1", {}},
-        {"CaptureUntilPastTheClock", Tool::capture, {"--until", "99999999999"}, EXIT_USAGE, "99999999999", {}},
+        {"CaptureUntilPastTheClock",
+         Tool::capture,
+         {"--until", "99999999999"},
+         EXIT_USAGE,
+         "99999999999",
+         {}},
     };
     return cases;
 }
@@ -380,14 +542,15 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
 INSTANTIATE_TEST_SUITE_P(Tools, BadInput, testing::ValuesIn(bad_input_cases()),
                          [](const testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
 
-// The fixtures themselves are good: the module renders, and a short capture works, so the cases above fail for
-// the reason given.
+// The fixtures themselves are good: the module renders, and a short capture works, so the cases above fail
+// for the reason given.
 TEST(BadInputFixtures, TheGoodModuleRenders)
 {
     const fs::path dir = make_fixtures();
-    const ToolRun run = run_tool(VESPERINE_MODRENDER, {(dir / "song.mod").string(), (dir / "out.wav").string(),
-                                                   "--seconds", "1", "--positions", (dir / "ticks.csv").string()},
-                             dir);
+    const ToolRun run = run_tool(VESPERINE_MODRENDER,
+                                 {(dir / "song.mod").string(), (dir / "out.wav").string(), "--seconds", "1",
+                                  "--positions", (dir / "ticks.csv").string()},
+                                 dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_GT(fs::file_size(dir / "out.wav"), 44u + 2u * 40000u);
     EXPECT_GT(fs::file_size(dir / "ticks.csv"), 0u);

@@ -20,33 +20,35 @@
 namespace {
 
 constexpr const char* PROGRAM = "vesperine-modrender";
-constexpr double SECONDS_LIMIT = 3600.0;       // an hour of 16-bit mono is 318 MB
-constexpr std::size_t IMAGE_TAIL = 16;         // zero bytes after the image: a loop to its end plays the next one
+constexpr double SECONDS_LIMIT = 3600.0;  // an hour of 16-bit mono is 318 MB
+constexpr std::size_t IMAGE_TAIL = 16;    // zero bytes after the image: a loop to its end plays the next one
 constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
 
 void print_usage(std::FILE* to)
 {
-    std::fprintf(to,
-                 "usage: %s [--seconds S] [--positions FILE] MODULE OUTPUT.wav\n"
-                 "\n"
-                 "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
-                 "and mixer, exactly as the demo plays it: 44100 Hz, mono, 16-bit, 41 ticks per second.\n"
-                 "\n"
-                 "  --seconds S       render S seconds (up to %.0f); by default the song plays until it first\n"
-                 "                    loops back (past its end, or by a jump to a row it has played) or halts,\n"
-                 "                    and for at most %.0f s\n"
-                 "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed\n"
-                 "                    (the row being played after the tick)\n"
-                 "  --help            show this text\n"
-                 "\n"
-                 "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
-                 PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS);
+    std::fprintf(
+        to,
+        "usage: %s [--seconds S] [--positions FILE] MODULE OUTPUT.wav\n"
+        "\n"
+        "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
+        "and mixer, exactly as the demo plays it: 44100 Hz, mono, 16-bit, 41 ticks per second.\n"
+        "\n"
+        "  --seconds S       render S seconds (up to %.0f); by default the song plays until it first\n"
+        "                    loops back (past its end, or by a jump to a row it has played) or halts,\n"
+        "                    and for at most %.0f s\n"
+        "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed\n"
+        "                    (the row being played after the tick)\n"
+        "  --help            show this text\n"
+        "\n"
+        "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
+        PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS);
 }
 
 int usage_error(const char* what, const char* arg)
 {
-    std::fprintf(stderr, "%s: %s%s%s\n", PROGRAM, what, arg != nullptr ? ": " : "", arg != nullptr ? arg : "");
+    std::fprintf(stderr, "%s: %s%s%s\n", PROGRAM, what, arg != nullptr ? ": " : "",
+                 arg != nullptr ? arg : "");
     print_usage(stderr);
     return EXIT_USAGE;
 }
@@ -103,7 +105,8 @@ std::string printable_tag(const std::uint8_t* tag)
     for (int i = 0; i < 4; ++i) {
         char part[8];
         const unsigned c = tag[i];
-        std::snprintf(part, sizeof part, c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X", c);
+        std::snprintf(part, sizeof part, c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X",
+                      c);
         text += part;
     }
     return text;
@@ -114,34 +117,38 @@ bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size
 {
     const ModuleLayout layout = inspect_module(image, size);
     switch (layout.fault) {
-    case ModuleFault::none:
-        return false;
-    case ModuleFault::short_header:
-        std::fprintf(stderr, "%s: '%s' is not a module: %zu bytes, shorter than the %zu-byte module header\n",
-                     PROGRAM, path, size, MODULE_HEADER_BYTES);
-        break;
-    case ModuleFault::unknown_tag:
-        std::fprintf(stderr, "%s: '%s' is not a four-byte-tag module: its tag at byte 1080 reads \"%s\"\n",
-                     PROGRAM, path, printable_tag(image + MODULE_HEADER_BYTES - 4).c_str());
-        break;
-    case ModuleFault::bad_order:
-        std::fprintf(stderr, "%s: '%s' is damaged: its order table names a pattern above 127\n", PROGRAM, path);
-        break;
-    case ModuleFault::cut_short:
-        std::fprintf(stderr,
-                     "%s: '%s' is cut short: its header announces %zu bytes (%u pattern%s of %u channels and "
-                     "the samples), the file has %zu\n",
-                     PROGRAM, path, layout.announced_bytes, layout.patterns, layout.patterns == 1 ? "" : "s",
-                     layout.channels, size);
-        break;
+        case ModuleFault::none:
+            return false;
+        case ModuleFault::short_header:
+            std::fprintf(stderr,
+                         "%s: '%s' is not a module: %zu bytes, shorter than the %zu-byte module header\n",
+                         PROGRAM, path, size, MODULE_HEADER_BYTES);
+            break;
+        case ModuleFault::unknown_tag:
+            std::fprintf(stderr,
+                         "%s: '%s' is not a four-byte-tag module: its tag at byte 1080 reads \"%s\"\n",
+                         PROGRAM, path, printable_tag(image + MODULE_HEADER_BYTES - 4).c_str());
+            break;
+        case ModuleFault::bad_order:
+            std::fprintf(stderr, "%s: '%s' is damaged: its order table names a pattern above 127\n", PROGRAM,
+                         path);
+            break;
+        case ModuleFault::cut_short:
+            std::fprintf(
+                stderr,
+                "%s: '%s' is cut short: its header announces %zu bytes (%u pattern%s of %u channels and "
+                "the samples), the file has %zu\n",
+                PROGRAM, path, layout.announced_bytes, layout.patterns, layout.patterns == 1 ? "" : "s",
+                layout.channels, size);
+            break;
     }
     return true;
 }
 
 // A file the tool writes. A new or regular file is written under a temporary name beside it and gets its name
 // only from commit(), so that a failure leaves nothing under the name asked for and an older file as it was.
-// A device or a pipe that the user names (/dev/null, /dev/stdout) is written directly, and never renamed over or
-// removed.
+// A device or a pipe that the user names (/dev/null, /dev/stdout) is written directly, and never renamed over
+// or removed.
 class OutputFile {
 public:
     explicit OutputFile(std::string path) : path_(std::move(path)) {}
@@ -208,7 +215,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1} << 20;  // a few large writes, not thousands
+    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1}
+                                                      << 20;  // a few large writes, not thousands
 
     bool buffer(bool opened)
     {
@@ -287,7 +295,8 @@ public:
         u16(16);
         text("data");
         u32(data_bytes);
-        return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
+        return std::fseek(file_, 0, SEEK_SET) == 0 &&
+               std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
     }
 
 private:
@@ -329,7 +338,8 @@ int main(int argc, char** argv)
                 options.positions = value;
             } else if (!parse_seconds(value, options.seconds)) {
                 char what[96];
-                std::snprintf(what, sizeof what, "--seconds takes a number of seconds above 0 and at most %.0f, not",
+                std::snprintf(what, sizeof what,
+                              "--seconds takes a number of seconds above 0 and at most %.0f, not",
                               SECONDS_LIMIT);
                 return usage_error(what, value);
             }

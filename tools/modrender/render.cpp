@@ -1,5 +1,5 @@
-// The module renderer: the audio callback of a virtual device, driven buffer by buffer, with the player's ticks
-// watched for the song's first loop back.
+// The module renderer: the audio callback of a virtual device, driven buffer by buffer, with the player's
+// ticks watched for the song's first loop back.
 #include "tools/modrender/render.h"
 
 #include <algorithm>
@@ -18,12 +18,12 @@ constexpr std::uint64_t SAMPLES_PER_TICK = TICK_CLOCK_SAMPLES / RENDER_TICK_RATE
 
 struct RenderState {
     bool until_loop;
-    std::uint64_t limit_samples;      // no tick is logged whose chunk starts at or past this
+    std::uint64_t limit_samples;  // no tick is logged whose chunk starts at or past this
     std::FILE* positions;
-    std::uint32_t ticks;              // ticks run so far
+    std::uint32_t ticks;  // ticks run so far
     std::uint32_t patterns_started;
     std::uint32_t rows_started;
-    std::uint32_t song_wraps;         // as the first row left them: a song of length 0 wraps to start
+    std::uint32_t song_wraps;  // as the first row left them: a song of length 0 wraps to start
     std::bitset<ORDER_ENTRIES * ROWS_PER_PATTERN> played;  // rows started so far, by order and row
     bool stopped;
     RenderEnd end;
@@ -106,9 +106,8 @@ RenderResult render_module(std::uint8_t* image, std::size_t size, const RenderSe
     result.end = RenderEnd::length;
     while (result.samples < state.stop_samples) {
         audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), DEVICE_BUFFER_BYTES);
-        const std::uint64_t count =
-            std::min<std::uint64_t>(DEVICE_BUFFER_SAMPLES, state.stop_samples - std::min(state.stop_samples,
-                                                                                        result.samples));
+        const std::uint64_t count = std::min<std::uint64_t>(
+            DEVICE_BUFFER_SAMPLES, state.stop_samples - std::min(state.stop_samples, result.samples));
         if (count != 0 && !sink.write(buffer.data(), static_cast<std::size_t>(count))) {
             result.end = RenderEnd::sink_failed;
             break;

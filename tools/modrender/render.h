@@ -1,5 +1,5 @@
-// Renders a module through the player, the mixer and the audio callback exactly as the show plays it: 44100 Hz,
-// mono, 16-bit, 41 ticks per second, 4096-sample device buffers.
+// Renders a module through the player, the mixer and the audio callback exactly as the show plays it: 44100
+// Hz, mono, 16-bit, 41 ticks per second, 4096-sample device buffers.
 #pragma once
 
 #include <cstddef>
@@ -18,18 +18,18 @@ public:
 };
 
 struct RenderSettings {
-    double seconds = 0.0;             // 0: until the song first loops back or halts, at most RENDER_MAX_SECONDS
-    std::FILE* positions = nullptr;   // if set: "tick,order,row,speed" after every tick rendered
+    double seconds = 0.0;  // 0: until the song first loops back or halts, at most RENDER_MAX_SECONDS
+    std::FILE* positions = nullptr;  // if set: "tick,order,row,speed" after every tick rendered
     // Called about once per rendered second of music with the samples so far and the row being played.
     void (*progress)(std::uint64_t samples, std::int32_t order, std::int32_t row) = nullptr;
 };
 
 enum class RenderEnd {
-    length,      // the length asked for, or the default limit
-    loop,        // the song passed its end, or a jump or break led back to a row it had played
-    halt,        // the song stopped (F00)
-    refused,     // the player did not take the module
-    sink_failed, // the sink refused samples
+    length,       // the length asked for, or the default limit
+    loop,         // the song passed its end, or a jump or break led back to a row it had played
+    halt,         // the song stopped (F00)
+    refused,      // the player did not take the module
+    sink_failed,  // the sink refused samples
 };
 
 struct RenderResult {
