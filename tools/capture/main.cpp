@@ -254,10 +254,9 @@ public:
         return wav_ == nullptr || check(wav_->write(samples), wav_->error());
     }
 
-    bool write_frame(int /*index*/, std::int32_t clock, const Canvas* canvas,
-                     const std::uint8_t* surface) override
+    bool write_frame(int /*index*/, std::int32_t clock, const Canvas* canvas) override
     {
-        if (y4m_ != nullptr && !check(y4m_->write(surface), y4m_->error())) {
+        if (y4m_ != nullptr && !check(y4m_->write(canvas), y4m_->error())) {
             return false;
         }
         if (canvas != nullptr && !canvas_dir_.empty()) {

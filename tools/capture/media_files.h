@@ -51,12 +51,20 @@ private:
     std::uint32_t data_bytes_ = 0;
 };
 
+constexpr int SCREEN_LUMA_BYTES = 640 * 480;
+constexpr char Y4M_STREAM_HEADER[] = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono XCOLORRANGE=FULL\n";
+constexpr char Y4M_FRAME_HEADER[] = "FRAME\n";
+
+// The grey value of each pixel of the 640 x 480 screen the presenter shows for `canvas` with the current grey
+// palette (see draw_canvas_lines), row after row; null is the black screen. Main thread.
+void screen_luma(const Canvas* canvas, std::uint8_t (&luma)[SCREEN_LUMA_BYTES]);
+
 // A YUV4MPEG2 stream of 640 x 480 grey frames at 25 per second, full range: the luma of each pixel is the
-// grey value of the presented surface.
+// grey value of the presented screen.
 class Y4mWriter {
 public:
     bool open(const std::string& path);
-    bool write(const std::uint8_t* surface);  // 640 x 480 pixels of 32 bits, rows 2560 bytes apart
+    bool write(const Canvas* canvas);  // the screen presented for the canvas; null: the black screen
     bool finish();
     const std::string& error() const { return file_.error(); }
     const std::string& path() const { return file_.path(); }

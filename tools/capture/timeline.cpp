@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "show/frame.h"
-#include "show/presenter.h"
 #include "show/startup.h"
 #include "sound/device.h"
 
@@ -20,7 +19,6 @@ static_assert(VIDEO_FRAMES_PER_SECOND * FRAME_CLOCK_STEP * SHOW_CLOCK_MS == 1000
 constexpr int PENDING_CAPACITY = 2 * DEVICE_BUFFER_SAMPLES + SAMPLES_PER_VIDEO_FRAME;
 
 struct Timeline {
-    std::uint8_t surface[SCREEN_PITCH * SCREEN_HEIGHT];
     std::int16_t pending[PENDING_CAPACITY];
     int pending_count;
     std::int64_t produced;  // samples made by audio_callback so far
@@ -71,7 +69,6 @@ CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink)
     audio_start_virtual();
     load_music();
     start_music();
-    std::memset(timeline.surface, 0, sizeof timeline.surface);
     timeline.pending_count = 0;
     timeline.produced = 0;
     timeline.written = 0;
@@ -84,7 +81,7 @@ CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink)
     }
 
     int frames = 0;
-    if (!sink.write_frame(frames++, 0, nullptr, timeline.surface) ||
+    if (!sink.write_frame(frames++, 0, nullptr) ||
         !flush_audio(sink, std::int64_t{SAMPLES_PER_VIDEO_FRAME} * frames)) {
         return result;
     }
@@ -102,8 +99,7 @@ CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink)
             }
         }
         const Canvas& output = render_frame(clock, position, events);
-        draw_canvas_lines(output, timeline.surface, SCREEN_PITCH);
-        if (!sink.write_frame(frames++, clock, &output, timeline.surface) ||
+        if (!sink.write_frame(frames++, clock, &output) ||
             !flush_audio(sink, std::int64_t{SAMPLES_PER_VIDEO_FRAME} * frames)) {
             return result;
         }

@@ -29,11 +29,10 @@ public:
     virtual ~CaptureSink() = default;
     // The next samples of the show's sound, 44100 Hz mono, in order from sample 0.
     virtual bool write_audio(std::span<const std::int16_t> samples) = 0;
-    // Video frame `index` (25 per second): the presented 640 x 480 surface, 32-bit pixels, rows 2560 bytes
-    // apart. Frame 0 is the black start-up screen; frame k >= 1 is the one presented at show clock 2k, whose
-    // output canvas is `canvas` (null for frame 0).
-    virtual bool write_frame(int index, std::int32_t clock, const Canvas* canvas,
-                             const std::uint8_t* surface) = 0;
+    // Video frame `index` (25 per second). Frame 0 is the black start-up screen (`canvas` null); frame k >= 1
+    // is the screen presented at show clock 2k, made from the output canvas `canvas` by the presenter (see
+    // screen_luma in media_files.h for its grey values).
+    virtual bool write_frame(int index, std::int32_t clock, const Canvas* canvas) = 0;
     // After each rendered frame: the clock and song position it was rendered at.
     virtual void report_progress(std::int32_t /*clock*/, SongPosition /*position*/) {}
 };
