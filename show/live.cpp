@@ -9,7 +9,8 @@
 #include "show/presenter.h"
 #include "show/show_clock.h"
 #include "show/startup.h"
-#include "sound/device.h"
+#include "show/window_presenter.h"
+#include "sound/sdl_device.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
-// The frame presenter: palette, pixel doubling with dimmed odd lines, and the flip.
+// The frame presenter: palette, pixel doubling with dimmed odd lines.
 #include "show/presenter.h"
-
-#include <SDL.h>
 
 #include <cstring>
 
@@ -58,12 +56,4 @@ void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_byt
         std::memcpy(even_line, even, sizeof even);
         std::memcpy(odd_line, odd, sizeof odd);
     }
-}
-
-void present_canvas(SDL_Surface* surface, const Canvas& canvas)
-{
-    SDL_LockSurface(surface);
-    draw_canvas_lines(canvas, static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
-    SDL_UnlockSurface(surface);
-    SDL_Flip(surface);
 }

@@ -1,12 +1,11 @@
-// The frame presenter: the grey palette and the doubling of a canvas onto the 640 x 480 window surface.
+// The frame presenter: the grey palette and the doubling of a canvas onto 640 x 480 screen pixels. The window
+// gets them through show/window_presenter.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "effects/canvas.h"
-
-struct SDL_Surface;
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
@@ -29,7 +28,3 @@ const Palette& grey_palette();
 // touched. The capture writes its video frames with this; the window goes through present_canvas. Main
 // thread.
 void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_bytes);
-
-// Puts the canvas on the window surface (locked for the conversion, through its own row length) and flips it.
-// The surface must be at least 640 x 480 with 32-bit pixels. Main thread.
-void present_canvas(SDL_Surface* surface, const Canvas& canvas);

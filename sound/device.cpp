@@ -1,36 +1,27 @@
 // The audio device and the tick schedule.
 //
-// Threads: audio_start, driver_open, audio_start_virtual, set_tick_function and playback_start run on the
-// main thread while nothing plays. From playback_start on, audio_callback runs on SDL's audio thread (or the
-// silent clock's), and every player tick, every VoiceDriver call and every mix happens there, one after the
-// other. The callback takes no lock and allocates nothing; the only value it hands to the main thread is the
-// song position, which the player's tick publishes.
+// Threads: audio_start_virtual, attach_device_output, set_tick_function and playback_start run on the main
+// thread while nothing plays. From playback_start on, audio_callback runs on the attached output's thread
+// (SDL's audio thread or the silent clock's) or the virtual device's caller, and every player tick, every
+// VoiceDriver call and every mix happens there, one after the other. The callback takes no lock and allocates
+// nothing; the only value it hands to the main thread is the song position, which the player's tick
+// publishes.
 #include "sound/device.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstdio>
-#include <type_traits>
 
 #include "sound/mixer.h"
-#include "sound/silent_clock.h"
 #include "sound/voice_driver.h"
 
 namespace {
 
-static_assert(std::is_same_v<Uint8, std::uint8_t>, "audio_callback must match SDL's callback type");
 // The mixer writes native 16-bit samples into a buffer the device reads as little-endian.
 static_assert(std::endian::native == std::endian::little, "samples are written in the machine's byte order");
 
-constexpr std::int32_t START_MASTER_VOLUME = 64;
-
-enum class Output { CLOSED, DEVICE, SILENT, VIRTUAL };
-
 struct DeviceState {
-    Output output = Output::CLOSED;
+    const DeviceOutput* output = nullptr;  // null: closed, or a virtual device
     TickFunction tick = nullptr;
     std::int32_t tick_carry = 0;  // 0 before the first callback, then 1 .. samples per tick
 };
@@ -61,43 +52,15 @@ void run_tick()
 
 }  // namespace
 
-std::int32_t driver_open(std::int32_t rate)
+void attach_device_output(const DeviceOutput* output)
 {
-    set_device_rate(rate);
-    SDL_AudioSpec request{};
-    request.freq = rate;
-    request.format = AUDIO_S16LSB;
-    request.channels = 1;
-    request.samples = DEVICE_BUFFER_SAMPLES;
-    request.callback = audio_callback;
-    request.userdata = nullptr;
-    // No obtained spec: SDL converts to the hardware's format; every callback gets 4096 mono 16-bit samples.
-    if (SDL_OpenAudio(&request, nullptr) < 0) {
-        return 0;
-    }
-    install_voice_driver(&voice_operations());
-    state.output = Output::DEVICE;
-    return 1;
-}
-
-std::int32_t audio_start()
-{
-    if (driver_open(DEVICE_RATE) == 0) {
-        std::fprintf(stderr, "vesperine: no sound device could be opened (%s); the show runs silent\n",
-                     SDL_GetError());
-        start_voices(DEVICE_RATE);
-        state.output = Output::SILENT;
-        return 0;
-    }
-    reset_voices();
-    set_master_volume(START_MASTER_VOLUME);
-    return 1;
+    state.output = output;
 }
 
 void audio_start_virtual()
 {
     start_voices(DEVICE_RATE);
-    state.output = Output::VIRTUAL;
+    state.output = nullptr;
 }
 
 void set_tick_function(TickFunction tick)
@@ -108,16 +71,8 @@ void set_tick_function(TickFunction tick)
 void playback_start(std::int32_t rate)
 {
     tick_rate_published.store(rate, std::memory_order_release);
-    switch (state.output) {
-        case Output::DEVICE:
-            SDL_PauseAudio(0);
-            break;
-        case Output::SILENT:
-            start_silent_clock();
-            break;
-        case Output::VIRTUAL:
-        case Output::CLOSED:
-            break;
+    if (state.output != nullptr) {
+        state.output->start();
     }
 }
 
@@ -162,9 +117,8 @@ std::int32_t tick_carry()
 
 void reset_audio_device()
 {
-    stop_silent_clock();
-    if (state.output == Output::DEVICE) {
-        SDL_CloseAudio();
+    if (state.output != nullptr) {
+        state.output->stop();
     }
     state = DeviceState{};
     tick_rate_published.store(0, std::memory_order_release);

@@ -10,7 +10,6 @@ constexpr std::int32_t SAMPLE_MIN = -32768;
 constexpr std::int32_t SAMPLE_MAX = 32767;
 
 struct MixerState {
-    std::array<Voice, MAX_VOICES> mix_voices{};
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> mix_accumulator{};
 };
 
@@ -21,7 +20,7 @@ MixerState state;
 void take_over(std::int32_t index)
 {
     const Voice pending = take_pending_voice(index);
-    Voice& voice = state.mix_voices[static_cast<std::size_t>(index)];
+    Voice& voice = mix_voice_record(index);
     const Voice kept = voice;
     voice = pending;
     if (pending.pos_changed == 0) {
@@ -88,8 +87,7 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
 
     std::array<std::int32_t, MAX_VOICES> gains{};
     for (std::int32_t i = 0; i < voices; ++i) {
-        gains[static_cast<std::size_t>(i)] =
-            voice_gain(state.mix_voices[static_cast<std::size_t>(i)].volume, master_volume());
+        gains[static_cast<std::size_t>(i)] = voice_gain(mix_voice(i).volume, master_volume());
     }
 
     // A request longer than the accumulator is mixed in passes; the voices carry on from pass to pass exactly
@@ -99,7 +97,7 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
         std::int32_t* const sums = state.mix_accumulator.data();
         std::fill_n(sums, count, 0);
         for (std::int32_t i = 0; i < voices; ++i) {
-            Voice& voice = state.mix_voices[static_cast<std::size_t>(i)];
+            Voice& voice = mix_voice_record(i);
             // Silent voices keep their place: after a stretch at volume 0 they resume where they stopped.
             if (voice.length == 0 || voice.volume == 0) {
                 continue;
@@ -111,14 +109,4 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
         }
         done += count;
     }
-}
-
-const Voice& mix_voice(std::int32_t index)
-{
-    return state.mix_voices[static_cast<std::size_t>(index)];
-}
-
-void reset_mix_voices(const Voice& start)
-{
-    state.mix_voices.fill(start);
 }

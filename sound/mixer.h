@@ -39,9 +39,3 @@ constexpr std::uint64_t advance_position(std::uint64_t position, std::uint64_t i
 // Steps one voice through n output samples and adds data[pos] x gain to sums[0..n-1]: the looped or the
 // one-shot loop as voice.looped says. Whatever the volume. Audio thread (mix_chunk), or tests.
 void accumulate_voice(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n);
-
-// Mix voice index as the last mix_chunk left it. Audio thread, or tests.
-const Voice& mix_voice(std::int32_t index);
-
-// Sets every mix voice to start; reset_voices' share of the mixer. Main thread before playback, or tests.
-void reset_mix_voices(const Voice& start);

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "sound/mixer.h"
-
 namespace {
 
 // 24 bits of the increment's fraction survive; they sit above 8 zero bits in step_frac.
@@ -15,6 +13,7 @@ constexpr int STEP_FRACTION_SHIFT = 8;              // 32 - 24
 struct VoiceDriverState {
     std::array<SampleSlot, MAX_SAMPLE_SLOTS> sample_slots{};
     std::array<Voice, MAX_VOICES> pending_voices{};
+    std::array<Voice, MAX_VOICES> mix_voices{};
     std::int32_t current_voice = 0;  // index into pending_voices; select_voice moves it
     std::int32_t device_rate = DEFAULT_MIX_RATE;
     std::int32_t mix_rate = DEFAULT_MIX_RATE;
@@ -135,7 +134,7 @@ void reset_voices()
 {
     state.mix_rate = state.device_rate;
     state.pending_voices.fill(START_VOICE);
-    reset_mix_voices(START_VOICE);
+    state.mix_voices.fill(START_VOICE);
     state.sample_slots.fill(SampleSlot{});
 }
 
@@ -178,8 +177,17 @@ Voice take_pending_voice(std::int32_t index)
     return taken;
 }
 
+const Voice& mix_voice(std::int32_t index)
+{
+    return state.mix_voices[static_cast<std::size_t>(index)];
+}
+
+Voice& mix_voice_record(std::int32_t index)
+{
+    return state.mix_voices[static_cast<std::size_t>(index)];
+}
+
 void clear_voice_driver()
 {
     state = VoiceDriverState{};
-    reset_mix_voices(Voice{});
 }

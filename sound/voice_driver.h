@@ -108,5 +108,11 @@ std::int32_t channel_count();
 // Pending voice index as it stands, its two change flags then cleared: the mixer's take-over. Audio thread.
 Voice take_pending_voice(std::int32_t index);
 
+// The mix voices: the voices as the mixer plays them, taken over from the pending ones. They live here so
+// that reset_voices resets them with the rest; the mixer alone writes them (mix_voice_record). Audio thread
+// during playback, or tests.
+const Voice& mix_voice(std::int32_t index);
+Voice& mix_voice_record(std::int32_t index);
+
 // Back to the state before any call: all records zero, settings at their defaults, no table installed. Tests.
 void clear_voice_driver();

@@ -18,6 +18,7 @@
 #include "effects/roll.h"
 #include "effects/zoomer.h"
 #include "show/presenter.h"
+#include "show/window_presenter.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "show/presenter.h"
+#include "show/window_presenter.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sound/device.h"
+#include "sound/sdl_device.h"
 #include "sound/voice_driver.h"
 
 namespace {
