@@ -79,18 +79,25 @@ void run_whole_show(benchmark::State& state, const std::string& args)
     }
 }
 
-void BM_CaptureWholeShowNoOutput(benchmark::State& state)
+// A folder in memory where there is one, for the outputs.
+std::string ram_folder()
 {
-    run_whole_show(state, "");
+    struct stat info {};
+    return stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
 }
-BENCHMARK(BM_CaptureWholeShowNoOutput)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureWholeShowWav(benchmark::State& state)
+{
+    const std::string wav = ram_folder() + "/show-bench-" + std::to_string(getpid()) + ".wav";
+    run_whole_show(state, "--wav " + wav);
+    std::remove(wav.c_str());
+}
+BENCHMARK(BM_CaptureWholeShowWav)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureWholeShowCanvases(benchmark::State& state)
 {
-    struct stat info {};
-    const std::string ram = stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
-    const std::string dir = ram + "/show-bench-canvas-" + std::to_string(getpid());
-    run_whole_show(state, "--canvas " + dir);
+    const std::string dir = ram_folder() + "/show-bench-canvas-" + std::to_string(getpid());
+    run_whole_show(state, "--force --canvas " + dir);
     std::system(("rm -rf " + dir).c_str());
 }
 BENCHMARK(BM_CaptureWholeShowCanvases)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

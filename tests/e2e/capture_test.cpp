@@ -401,7 +401,8 @@ protected:
 TEST_F(Keys, F2BlursOneFrame)
 {
     ASSERT_EQ(reference_status, 0);
-    ASSERT_EQ(run_capture("--until 400 --key 201:f2 --canvas " + folder + "/f2"), 0);
+    // Key names are read in any case.
+    ASSERT_EQ(run_capture("--until 400 --key 201:F2 --canvas " + folder + "/f2"), 0);
     const std::string dir = folder + "/f2";
     EXPECT_EQ(read_canvas(dir, 200), reference(200));
     EXPECT_LT(vertical_roughness(read_canvas(dir, 202)), 0.5 * vertical_roughness(reference(202)));
@@ -508,7 +509,7 @@ TEST(CaptureTool, BadOptionsGiveUsageAndStatus2)
                              "--until -5", "--wav", "stray"}) {
         std::string log;
         EXPECT_EQ(run_capture(args, &log), 2) << args;
-        EXPECT_NE(log.find("usage:"), std::string::npos) << args;
+        EXPECT_NE(log.find("--help"), std::string::npos) << args;
     }
     std::string log;
     EXPECT_EQ(run_capture("--help", &log), 0);
@@ -527,6 +528,30 @@ TEST(CaptureTool, AnUnwritableOutputFailsWithStatus1AndLeavesNoFile)
     EXPECT_EQ(run_capture("--until 20 --mkv " + dir + "/m.mkv", &log, "PATH=/nonexistent"), 1);
     EXPECT_NE(log.find("ffmpeg"), std::string::npos) << log;
     EXPECT_FALSE(exists(dir + "/m.mkv"));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
+{
+    const std::string dir = make_scratch_folder();
+    const std::string canvases = dir + "/cv";
+    mkdir(canvases.c_str(), 0777);
+    for (const char* name : {"canvas-00002.pgm", "canvas-09999.pgm", "canvas-mine.pgm", "notes.txt"}) {
+        std::ofstream(canvases + "/" + name) << "old";
+    }
+    std::string log;
+    EXPECT_EQ(run_capture("--until 10 --canvas " + canvases, &log), 1);
+    EXPECT_NE(log.find("--force"), std::string::npos) << log;
+    EXPECT_EQ(read_bytes(canvases + "/canvas-09999.pgm").size(), 3u);
+    EXPECT_EQ(read_bytes(canvases + "/canvas-00002.pgm").size(), 3u);
+
+    EXPECT_EQ(run_capture("--until 10 --canvas " + canvases + " --force", &log), 0) << log;
+    EXPECT_FALSE(exists(canvases + "/canvas-09999.pgm"));
+    EXPECT_FALSE(read_canvas(canvases, 2).empty());
+    EXPECT_FALSE(read_canvas(canvases, 10).empty());
+    // Only the capture's own names go.
+    EXPECT_EQ(read_bytes(canvases + "/canvas-mine.pgm").size(), 3u);
+    EXPECT_EQ(read_bytes(canvases + "/notes.txt").size(), 3u);
     std::system(("rm -rf " + dir).c_str());
 }
 

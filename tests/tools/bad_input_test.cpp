@@ -201,7 +201,7 @@ struct BadInputCase {
     const char* name;
     Tool tool;
     std::vector<std::string> args;    // {dir} is the fixture folder
-    int status;                       // EXIT_BAD_INPUT: one line on stderr; EXIT_USAGE: a line, then usage
+    int status;                       // EXIT_BAD_INPUT: one line on stderr; EXIT_USAGE: a line, then --help
     std::string message;              // to be found in the first line of stderr ({dir} substituted)
     std::vector<std::string> absent;  // paths that must not exist afterwards
     std::vector<std::string> env = {};
@@ -480,6 +480,37 @@ const std::vector<BadInputCase>& bad_input_cases()
          EXIT_USAGE,
          "-5:escape",
          {}},
+        {"CaptureKeyNameNotAKey",
+         Tool::capture,
+         {"--key", "100:F9", "--wav", "{dir}/show.wav"},
+         EXIT_USAGE,
+         "no key is named 'F9'",
+         {"{dir}/show.wav"}},
+        {"CaptureNoOutput", Tool::capture, {"--until", "10"}, EXIT_USAGE, "nothing to write", {}},
+        {"CaptureScaleWithoutMp4",
+         Tool::capture,
+         {"--scale", "2", "--wav", "{dir}/show.wav", "--until", "10"},
+         EXIT_USAGE,
+         "--scale",
+         {"{dir}/show.wav"}},
+        {"CaptureOutputBesideDumpAssets",
+         Tool::capture,
+         {"--dump-assets", "{dir}/assets", "--wav", "{dir}/show.wav"},
+         EXIT_USAGE,
+         "--dump-assets",
+         {"{dir}/assets", "{dir}/show.wav"}},
+        {"CaptureKeyBesideDumpAssets",
+         Tool::capture,
+         {"--key", "10:escape", "--dump-assets", "{dir}/assets"},
+         EXIT_USAGE,
+         "--dump-assets",
+         {"{dir}/assets"}},
+        {"CaptureForceWithoutCanvas",
+         Tool::capture,
+         {"--force", "--wav", "{dir}/show.wav", "--until", "10"},
+         EXIT_USAGE,
+         "--force",
+         {"{dir}/show.wav"}},
         {"CaptureUntilNotANumber", Tool::capture, {"--until", "end"}, EXIT_USAGE, "end", {}},
         {"CaptureUntilNegative", Tool::capture, {"--until", "-1"}, EXIT_USAGE, "-1", {}},
         {"CaptureUntilPastTheClock",
@@ -526,7 +557,8 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
     if (c.status == EXIT_BAD_INPUT) {
         EXPECT_EQ(lines.size(), 1u) << "one message:\n" << run.err;
     } else {
-        EXPECT_NE(run.err.find("usage:"), std::string::npos) << "usage follows the message:\n" << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << "a pointer to --help follows the message:\n"
+                                                             << run.err;
     }
     EXPECT_EQ(run.out, "") << "nothing on stdout";
     for (const std::string& path : c.absent) {

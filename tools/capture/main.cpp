@@ -1,4 +1,5 @@
 // vesperine-capture: the show as a deterministic video, rendered by the show's own code on a virtual clock.
+#include <dirent.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,20 +36,28 @@ constexpr char USAGE[] =
     "  --key CLOCK:NAME    press NAME in the first frame at show clock >= CLOCK (20 ms units); NAME is\n"
     "                      escape, return, space, up, down, f1, f2, f3, f4 or mouse; repeatable\n"
     "  --until CLOCK       stop after the last frame at show clock <= CLOCK (default: the show's end)\n"
-    "  --dump-assets DIR   write the embedded content as files into DIR and exit\n"
+    "  --force             with --canvas: first remove the canvas-*.pgm files already in DIR (without it, a\n"
+    "                      folder holding such files is refused)\n"
+    "  --dump-assets DIR   write the embedded content as files into DIR and exit (no other option)\n"
     "  --help              show this help and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an output could not be written, 2 bad options.\n";
+    "Give at least one output. Key names may be in any case.\n"
+    "Exit status: 0 done, 1 an output could not be written, 2 bad options; after Ctrl-C or a termination\n"
+    "signal, what a shell expects of that signal (130, 143), with no partial output left.\n";
 
 struct Options {
     std::string wav, y4m, canvas, mkv, mp4, dump_assets;
     int scale = 1;
+    bool scale_given = false;
+    bool force = false;
+    bool keys_or_until = false;
     CaptureSettings settings;
 };
 
 [[noreturn]] void usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "vesperine-capture: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "vesperine-capture: %s\nTry 'vesperine-capture --help' for the options.\n",
+                 message.c_str());
     std::exit(2);
 }
 
@@ -68,16 +77,27 @@ bool parse_clock(const char* text, std::int32_t& clock)
     return true;
 }
 
-bool parse_key(const char* text, CaptureKey& key)
+std::string lower_case(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// Reads CLOCK:NAME into key; returns an empty string, or what is wrong with the value.
+std::string parse_key(const char* text, CaptureKey& key)
 {
     const char* colon = std::strchr(text, ':');
     if (colon == nullptr) {
-        return false;
+        return "a key is CLOCK:NAME, and '" + std::string(text) + "' has no colon";
     }
     const std::string clock(text, colon);
-    const std::string name = colon + 1;
+    const std::string name = lower_case(colon + 1);
     if (!parse_clock(clock.c_str(), key.clock)) {
-        return false;
+        return "the clock '" + clock + "' in '" + text + "' is not a whole number of 20 ms from 0";
     }
     struct Name {
         const char* name;
@@ -94,7 +114,7 @@ bool parse_key(const char* text, CaptureKey& key)
         key.event.button.type = SDL_MOUSEBUTTONDOWN;
         key.event.button.button = SDL_BUTTON_LEFT;
         key.event.button.state = SDL_PRESSED;
-        return true;
+        return {};
     }
     for (const Name& k : KEYS) {
         if (name == k.name) {
@@ -102,15 +122,38 @@ bool parse_key(const char* text, CaptureKey& key)
             key.event.key.type = SDL_KEYDOWN;
             key.event.key.state = SDL_PRESSED;
             key.event.key.keysym.sym = k.sym;
-            return true;
+            return {};
         }
     }
-    return false;
+    return "no key is named '" + std::string(colon + 1) + "' in '" + text +
+           "': escape, return, space, up, down, f1, f2, f3, f4 or mouse";
+}
+
+// Options that do nothing in the company they are in are refused rather than ignored.
+void check_combination(const Options& options)
+{
+    const bool outputs = !options.wav.empty() || !options.y4m.empty() || !options.canvas.empty() ||
+                         !options.mkv.empty() || !options.mp4.empty();
+    if (!options.dump_assets.empty()) {
+        if (outputs || options.scale_given || options.force || options.keys_or_until) {
+            usage_error("--dump-assets writes the embedded content and nothing else; give it alone");
+        }
+        return;
+    }
+    if (!outputs) {
+        usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv or --mp4");
+    }
+    if (options.scale_given && options.mp4.empty()) {
+        usage_error("--scale enlarges the MP4 only, and there is no --mp4");
+    }
+    if (options.force && options.canvas.empty()) {
+        usage_error("--force clears old canvases for --canvas, and there is no --canvas");
+    }
 }
 
 Options parse_options(int argc, char* argv[])
 {
-    enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, HELP };
+    enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, FORCE, HELP };
     static const option LONG_OPTIONS[] = {
         {"wav", required_argument, nullptr, WAV},
         {"y4m", required_argument, nullptr, Y4M},
@@ -121,6 +164,7 @@ Options parse_options(int argc, char* argv[])
         {"key", required_argument, nullptr, KEY},
         {"until", required_argument, nullptr, UNTIL},
         {"dump-assets", required_argument, nullptr, DUMP},
+        {"force", no_argument, nullptr, FORCE},
         {"help", no_argument, nullptr, HELP},
         {nullptr, 0, nullptr, 0},
     };
@@ -158,20 +202,26 @@ Options parse_options(int argc, char* argv[])
                                 "'");
                 }
                 options.scale = scale;
+                options.scale_given = true;
                 break;
             }
             case KEY: {
                 CaptureKey key{};
-                if (!parse_key(optarg, key)) {
-                    usage_error(std::string("--key takes CLOCK:NAME, not '") + optarg + "'");
+                if (const std::string error = parse_key(optarg, key); !error.empty()) {
+                    usage_error("--key: " + error);
                 }
                 options.settings.keys.push_back(key);
+                options.keys_or_until = true;
                 break;
             }
             case UNTIL:
                 if (!parse_clock(optarg, options.settings.until)) {
                     usage_error(std::string("--until takes a show clock, not '") + optarg + "'");
                 }
+                options.keys_or_until = true;
+                break;
+            case FORCE:
+                options.force = true;
                 break;
             case HELP:
                 std::fputs(USAGE, stdout);
@@ -180,7 +230,7 @@ Options parse_options(int argc, char* argv[])
                 // getopt_long leaves the option's own value in optopt when its value is missing (or, for
                 // --help, given), and something else for an option it does not know.
                 const std::string given = index < argc ? argv[index] : "";
-                if (optopt == HELP) {
+                if (optopt == HELP || optopt == FORCE) {
                     usage_error("option '" + given + "' takes no value");
                 }
                 if (optopt >= WAV && optopt < HELP) {
@@ -193,6 +243,7 @@ Options parse_options(int argc, char* argv[])
     if (optind < argc) {
         usage_error(std::string("unexpected argument '") + argv[optind] + "'");
     }
+    check_combination(options);
     return options;
 }
 
@@ -207,6 +258,57 @@ std::string prepare_folder(const std::string& dir)
         return "cannot write into " + dir + ": not a folder";
     }
     return "cannot write into " + dir + ": " + std::strerror(errno);
+}
+
+// A name the capture gives a canvas: canvas-, digits, .pgm.
+bool is_canvas_name(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length <= 10 || std::strncmp(name, "canvas-", 7) != 0 ||
+        std::strcmp(name + length - 4, ".pgm") != 0) {
+        return false;
+    }
+    for (std::size_t i = 7; i < length - 4; ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The canvas folder, made when missing. One that holds canvases of an earlier capture is refused, so that old
+// frames do not mix with new ones, unless `force`: then those files (and nothing else) are removed first.
+std::string prepare_canvas_folder(const std::string& dir, bool force)
+{
+    if (std::string error = prepare_folder(dir); !error.empty()) {
+        return error;
+    }
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) {
+        return "cannot read " + dir + ": " + std::strerror(errno);
+    }
+    std::vector<std::string> old;
+    while (const dirent* entry = readdir(folder)) {
+        struct stat info {};
+        const std::string path = dir + "/" + entry->d_name;
+        if (is_canvas_name(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            old.push_back(path);
+        }
+    }
+    closedir(folder);
+    if (old.empty()) {
+        return {};
+    }
+    if (!force) {
+        return dir + " already holds " + std::to_string(old.size()) +
+               " canvas files of an earlier capture; give --force to remove them first";
+    }
+    for (const std::string& path : old) {
+        if (unlink(path.c_str()) != 0) {
+            return "cannot remove " + path + ": " + std::strerror(errno);
+        }
+    }
+    return {};
 }
 
 int dump_assets(const std::string& dir)
@@ -397,7 +499,7 @@ int main(int argc, char* argv[])
     }
     // Last of the outputs, so that a capture refused for another output leaves no folder behind.
     if (!options.canvas.empty()) {
-        if (const std::string error = prepare_folder(options.canvas); !error.empty()) {
+        if (const std::string error = prepare_canvas_folder(options.canvas, options.force); !error.empty()) {
             return fail(error);
         }
     }
