@@ -10,7 +10,7 @@
 #include "player/replay.h"
 #include "sound/device.h"
 #include "sound/voice_driver.h"
-#include "tools/modrender/render.h"
+#include "render/render.h"
 
 namespace {
 

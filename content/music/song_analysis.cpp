@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/modrender/render.h"
+#include "render/render.h"
 
 namespace music {
 

@@ -1,21 +1,22 @@
 // vesperine-modrender: renders a tracker module to a WAV file through the demo's own player and mixer.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "output/output_file.h"
+#include "output/wav_writer.h"
 #include "player/loader.h"
+#include "render/render.h"
 #include "sound/device.h"
-#include "tools/modrender/render.h"
+#include "tools/modrender/other_formats.h"
 
 namespace {
 
@@ -29,20 +30,35 @@ void print_usage(std::FILE* to)
 {
     std::fprintf(
         to,
-        "usage: %s [--seconds S] [--positions FILE] MODULE OUTPUT.wav\n"
+        "usage: %s [--seconds S] [--tick-rate HZ] [--volume N] [--positions FILE] MODULE OUTPUT.wav\n"
         "\n"
         "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
-        "and mixer, exactly as the demo plays it: 44100 Hz, mono, 16-bit, 41 ticks per second.\n"
+        "and mixer into a WAV file: 44100 Hz, mono, 16-bit. By default it plays exactly as the demo plays\n"
+        "its own song: 41 ticks per second at master volume 64. Other players tick 50 times a second, so\n"
+        "at the default every song plays 50/41 times as long (about 22%% slower) than in them; use\n"
+        "--tick-rate 50 for their speed. Tempo commands (F20 and above) are not followed: a song that sets\n"
+        "its tempo with them plays at the tick rate given here. XM, S3M, IT, MTM and 15-sample modules are\n"
+        "not read.\n"
         "\n"
         "  --seconds S       render S seconds (up to %.0f); by default the song plays until it first\n"
         "                    loops back (past its end, or by a jump to a row it has played) or halts,\n"
         "                    and for at most %.0f s\n"
+        "  --tick-rate HZ    player ticks per second, a whole number from 1 to %d (default %d, the\n"
+        "                    demo's): sets how fast the rows go by; 50 is the speed of other players\n"
+        "  --volume N        the mixer's master volume, 0 to %d (default %d, the demo's): every voice is\n"
+        "                    scaled by N/64 before the mix is clipped to 16 bits; 32 is 6 dB quieter\n"
         "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed\n"
         "                    (the row being played after the tick)\n"
         "  --help            show this text\n"
         "\n"
+        "OUTPUT.wav or FILE may be - for the standard output (not both), a pipe or a device; a file is\n"
+        "written under a temporary name and appears only once complete. On an output that cannot seek\n"
+        "back the WAV header gives the exact length when --seconds is given, and otherwise a length that\n"
+        "readers such as sox and ffmpeg read as \"to the end of the stream\".\n"
+        "\n"
         "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
-        PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS);
+        PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS, RENDER_MAX_TICK_RATE, RENDER_TICK_RATE,
+        RENDER_MASTER_VOLUME, RENDER_MASTER_VOLUME);
 }
 
 int usage_error(const char* what, const char* arg)
@@ -55,6 +71,8 @@ int usage_error(const char* what, const char* arg)
 
 struct Options {
     double seconds = 0.0;
+    std::int32_t tick_rate = RENDER_TICK_RATE;
+    std::int32_t volume = RENDER_MASTER_VOLUME;
     const char* positions = nullptr;
     const char* module = nullptr;
     const char* output = nullptr;
@@ -67,6 +85,19 @@ bool parse_seconds(const char* text, double& seconds)
     seconds = std::strtod(text, &end);
     return errno == 0 && end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0.0 &&
            seconds <= SECONDS_LIMIT;
+}
+
+// A whole number from low to high, in decimal.
+bool parse_whole(const char* text, std::int32_t low, std::int32_t high, std::int32_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || number < low || number > high) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(number);
+    return true;
 }
 
 // Reads at most MODULE_MAX_BYTES of the file (no header announces more) into a buffer with a zero tail.
@@ -116,6 +147,18 @@ std::string printable_tag(const std::uint8_t* tag)
 bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size)
 {
     const ModuleLayout layout = inspect_module(image, size);
+    if (layout.fault == ModuleFault::none) {
+        return false;
+    }
+    if (layout.fault == ModuleFault::short_header || layout.fault == ModuleFault::unknown_tag) {
+        if (const char* format = name_other_module_format(image, size)) {
+            std::fprintf(stderr,
+                         "%s: '%s' looks like %s %s module; only four-byte-tag modules (M.K., FLT8, "
+                         "8CHN, 32CH, ...) are read\n",
+                         PROGRAM, path, std::strcmp(format, "15-sample") == 0 ? "a" : "an", format);
+            return true;
+        }
+    }
     switch (layout.fault) {
         case ModuleFault::none:
             return false;
@@ -145,169 +188,22 @@ bool explain_fault(const char* path, const std::uint8_t* image, std::size_t size
     return true;
 }
 
-// A file the tool writes. A new or regular file is written under a temporary name beside it and gets its name
-// only from commit(), so that a failure leaves nothing under the name asked for and an older file as it was.
-// A device or a pipe that the user names (/dev/null, /dev/stdout) is written directly, and never renamed over
-// or removed.
-class OutputFile {
+// The WAV writer as the renderer's sink.
+class WavSink : public SampleSink {
 public:
-    explicit OutputFile(std::string path) : path_(std::move(path)) {}
-    ~OutputFile()
-    {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-        if (!temp_.empty() && !committed_) {
-            std::remove(temp_.c_str());
-        }
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    // False, with errno set, when the file cannot be made.
-    bool open()
-    {
-        struct stat info {};
-        if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            if (S_ISDIR(info.st_mode)) {
-                errno = EISDIR;
-                return false;
-            }
-            file_ = std::fopen(path_.c_str(), "wb");
-            return buffer(file_ != nullptr);
-        }
-        temp_ = path_ + ".partial-XXXXXX";
-        const int fd = mkstemp(temp_.data());
-        if (fd < 0) {
-            temp_.clear();
-            return false;
-        }
-        // mkstemp makes the file private; the result gets the permissions of any new file.
-        const mode_t mask = umask(0);
-        umask(mask);
-        if (fchmod(fd, 0666 & ~mask) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
-            close(fd);
-            return false;
-        }
-        return buffer(true);
-    }
-
-    std::FILE* stream() const { return file_; }
-
-    // Writes out and closes; false, with errno set, if anything failed on the way.
-    bool close_stream()
-    {
-        const bool failed = std::ferror(file_) != 0;
-        const int saved = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (failed) {
-            errno = saved != 0 ? saved : EIO;
-        }
-        return !failed && closed;
-    }
-
-    // Gives the closed file its name.
-    bool commit()
-    {
-        committed_ = temp_.empty() || std::rename(temp_.c_str(), path_.c_str()) == 0;
-        return committed_;
-    }
-
-private:
-    static constexpr std::size_t WRITE_BUFFER_BYTES = std::size_t{1}
-                                                      << 20;  // a few large writes, not thousands
-
-    bool buffer(bool opened)
-    {
-        if (opened) {
-            std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
-        }
-        return opened;
-    }
-
-    std::string path_;
-    std::string temp_;  // empty when written directly
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
-
-// 16-bit mono PCM at the device rate. The header's sizes are written last, so the output must be seekable.
-class WavWriter : public SampleSink {
-public:
-    explicit WavWriter(std::FILE* file) : file_(file) {}
-
-    bool start()
-    {
-        const std::uint8_t header[HEADER_BYTES] = {};
-        return std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
-    }
-
+    explicit WavSink(WavWriter& wav) : wav_(wav) {}
     bool write(const std::int16_t* samples, std::size_t count) override
     {
-        samples_ += count;
-        if constexpr (std::endian::native == std::endian::little) {
-            return std::fwrite(samples, 2, count, file_) == count;  // already the file's byte order
-        }
-        std::uint8_t bytes[2 * DEVICE_BUFFER_SAMPLES];
-        for (std::size_t done = 0; done < count;) {
-            const std::size_t part = std::min<std::size_t>(count - done, DEVICE_BUFFER_SAMPLES);
-            for (std::size_t i = 0; i < part; ++i) {
-                const auto v = static_cast<std::uint16_t>(samples[done + i]);
-                bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian, whatever the machine
-                bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-            }
-            if (std::fwrite(bytes, 2, part, file_) != part) {
-                return false;
-            }
-            done += part;
-        }
-        return true;
-    }
-
-    // Goes back and writes the header with the final sizes.
-    bool finish()
-    {
-        const std::uint64_t data_bytes = 2 * samples_;
-        std::uint8_t header[HEADER_BYTES];
-        std::uint8_t* p = header;
-        auto text = [&p](const char* four) {
-            std::memcpy(p, four, 4);
-            p += 4;
-        };
-        auto u32 = [&p](std::uint64_t v) {
-            for (int i = 0; i < 4; ++i) *p++ = static_cast<std::uint8_t>(v >> (8 * i));
-        };
-        auto u16 = [&p](std::uint32_t v) {
-            *p++ = static_cast<std::uint8_t>(v);
-            *p++ = static_cast<std::uint8_t>(v >> 8);
-        };
-        text("RIFF");
-        u32(HEADER_BYTES - 8 + data_bytes);
-        text("WAVE");
-        text("fmt ");
-        u32(16);
-        u16(1);  // PCM
-        u16(1);  // mono
-        u32(DEVICE_RATE);
-        u32(DEVICE_RATE * 2);
-        u16(2);
-        u16(16);
-        text("data");
-        u32(data_bytes);
-        return std::fseek(file_, 0, SEEK_SET) == 0 &&
-               std::fwrite(header, 1, HEADER_BYTES, file_) == HEADER_BYTES;
+        return wav_.write({samples, count});
     }
 
 private:
-    static constexpr std::size_t HEADER_BYTES = 44;
-    std::FILE* file_;
-    std::uint64_t samples_ = 0;
+    WavWriter& wav_;
 };
 
-int cannot_write(const char* path)
+int cannot_write(const std::string& error)
 {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", PROGRAM, path, std::strerror(errno));
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
     return EXIT_BAD_INPUT;
 }
 
@@ -329,18 +225,27 @@ int main(int argc, char** argv)
             print_usage(stdout);
             return 0;
         }
-        if (arg == "--seconds" || arg == "--positions") {
+        if (arg == "--seconds" || arg == "--positions" || arg == "--tick-rate" || arg == "--volume") {
             if (i + 1 >= argc) {
                 return usage_error("missing value for", argv[i]);
             }
             const char* value = argv[++i];
+            char what[96];
             if (arg == "--positions") {
                 options.positions = value;
-            } else if (!parse_seconds(value, options.seconds)) {
-                char what[96];
+            } else if (arg == "--seconds" && !parse_seconds(value, options.seconds)) {
                 std::snprintf(what, sizeof what,
                               "--seconds takes a number of seconds above 0 and at most %.0f, not",
                               SECONDS_LIMIT);
+                return usage_error(what, value);
+            } else if (arg == "--tick-rate" &&
+                       !parse_whole(value, 1, RENDER_MAX_TICK_RATE, options.tick_rate)) {
+                std::snprintf(what, sizeof what, "--tick-rate takes a whole number from 1 to %d, not",
+                              RENDER_MAX_TICK_RATE);
+                return usage_error(what, value);
+            } else if (arg == "--volume" && !parse_whole(value, 0, RENDER_MASTER_VOLUME, options.volume)) {
+                std::snprintf(what, sizeof what, "--volume takes a whole number from 0 to %d, not",
+                              RENDER_MASTER_VOLUME);
                 return usage_error(what, value);
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -356,6 +261,10 @@ int main(int argc, char** argv)
     }
     options.module = files[0];
     options.output = files[1];
+    if (options.positions != nullptr && std::strcmp(options.positions, "-") == 0 &&
+        std::strcmp(options.output, "-") == 0) {
+        return usage_error("the sound and the positions cannot both go to the standard output", nullptr);
+    }
 
     std::vector<std::uint8_t> image;
     std::size_t size = 0;
@@ -364,27 +273,27 @@ int main(int argc, char** argv)
     }
 
     // Both outputs are made before the render, so that a path that cannot be written is named at once.
-    std::unique_ptr<OutputFile> positions;
-    if (options.positions != nullptr) {
-        positions = std::make_unique<OutputFile>(options.positions);
-        if (!positions->open()) {
-            return cannot_write(options.positions);
-        }
+    OutputFile positions;
+    if (options.positions != nullptr && !positions.open(options.positions)) {
+        return cannot_write(positions.error());
     }
-    OutputFile output(options.output);
-    if (!output.open()) {
-        return cannot_write(options.output);
+    WavWriter wav;
+    std::optional<std::uint64_t> length;
+    if (options.seconds > 0.0) {
+        length = render_samples_for(options.seconds);
     }
-    WavWriter wav(output.stream());
-    if (!wav.start()) {
-        return cannot_write(options.output);
+    if (!wav.open(options.output, length)) {
+        return cannot_write(wav.error());
     }
 
     RenderSettings settings;
     settings.seconds = options.seconds;
-    settings.positions = positions ? positions->stream() : nullptr;
+    settings.tick_rate = options.tick_rate;
+    settings.master_volume = options.volume;
+    settings.positions = positions.stream();
     settings.progress = isatty(STDERR_FILENO) != 0 ? show_progress : nullptr;
-    const RenderResult result = render_module(image.data(), size, settings, wav);
+    WavSink sink(wav);
+    const RenderResult result = render_module(image.data(), size, settings, sink);
     if (settings.progress != nullptr) {
         std::fputc('\n', stderr);
     }
@@ -392,15 +301,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
         return EXIT_BAD_INPUT;
     }
+    if (result.end == RenderEnd::sink_failed) {
+        return cannot_write(wav.error());
+    }
     // The outputs get their names only when everything asked for was written.
-    if (positions && !positions->close_stream()) {
-        return cannot_write(options.positions);
+    if (positions.is_open() && !positions.flush()) {
+        return cannot_write(positions.error());
     }
-    if (result.end == RenderEnd::sink_failed || !wav.finish() || !output.close_stream() || !output.commit()) {
-        return cannot_write(options.output);
+    if (!wav.finish()) {
+        return cannot_write(wav.error());
     }
-    if (positions && !positions->commit()) {
-        return cannot_write(options.positions);
+    if (positions.is_open() && !positions.commit()) {
+        return cannot_write(positions.error());
     }
     return 0;
 }

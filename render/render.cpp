@@ -1,6 +1,6 @@
 // The module renderer: the audio callback of a virtual device, driven buffer by buffer, with the player's
 // ticks watched for the song's first loop back.
-#include "tools/modrender/render.h"
+#include "render/render.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr std::uint64_t SAMPLES_PER_TICK = TICK_CLOCK_SAMPLES / RENDER_TICK_RATE;  // 1075
-
 struct RenderState {
+    std::uint64_t samples_per_tick;  // as the device cuts them: 44100 / 41 = 1075 at the show's rate
     bool until_loop;
     std::uint64_t limit_samples;  // no tick is logged whose chunk starts at or past this
     std::FILE* positions;
@@ -40,7 +39,7 @@ void render_tick()
         return;
     }
     const std::uint32_t index = state.ticks++;
-    if (index * SAMPLES_PER_TICK >= state.limit_samples) {
+    if (index * state.samples_per_tick >= state.limit_samples) {
         state.stopped = true;
         return;
     }
@@ -58,7 +57,7 @@ void render_tick()
             (status.patterns_started != state.patterns_started && state.played[row])) {
             state.stopped = true;
             state.end = RenderEnd::loop;
-            state.stop_samples = index * SAMPLES_PER_TICK;
+            state.stop_samples = index * state.samples_per_tick;
             return;
         }
         state.patterns_started = status.patterns_started;
@@ -71,35 +70,46 @@ void render_tick()
     if (state.until_loop && status.speed == 0) {
         state.stopped = true;
         state.end = RenderEnd::halt;
-        state.stop_samples = (index + 1) * SAMPLES_PER_TICK;
+        state.stop_samples = (index + 1) * state.samples_per_tick;
     }
 }
 
 }  // namespace
 
+std::uint64_t render_samples_for(double seconds)
+{
+    return static_cast<std::uint64_t>(seconds * DEVICE_RATE);
+}
+
 RenderResult render_module(std::uint8_t* image, std::size_t size, const RenderSettings& settings,
                            SampleSink& sink)
 {
+    RenderResult result{RenderEnd::refused, 0, 0};
+    if (settings.tick_rate < 1 || settings.tick_rate > RENDER_MAX_TICK_RATE || settings.master_volume < 0 ||
+        settings.master_volume > RENDER_MASTER_VOLUME) {
+        return result;
+    }
     reset_audio_device();
     clear_voice_driver();
     audio_start_virtual();
+    set_master_volume(settings.master_volume);
     set_tick_function(render_tick);
 
     const double seconds = settings.seconds > 0.0 ? settings.seconds : RENDER_MAX_SECONDS;
     state = RenderState{};
+    state.samples_per_tick = static_cast<std::uint64_t>(TICK_CLOCK_SAMPLES / settings.tick_rate);
     state.until_loop = settings.seconds <= 0.0;
-    state.limit_samples = static_cast<std::uint64_t>(seconds * DEVICE_RATE);
+    state.limit_samples = render_samples_for(seconds);
     state.positions = settings.positions;
     state.end = RenderEnd::length;
     state.stop_samples = state.limit_samples;
 
-    RenderResult result{RenderEnd::refused, 0, 0};
     if (pt_load(image, size) == 0) {
         reset_audio_device();
         clear_voice_driver();
         return result;
     }
-    playback_start(RENDER_TICK_RATE);
+    playback_start(settings.tick_rate);
 
     std::array<std::int16_t, DEVICE_BUFFER_SAMPLES> buffer{};
     std::uint64_t next_progress = DEVICE_RATE;
@@ -122,7 +132,8 @@ RenderResult render_module(std::uint8_t* image, std::size_t size, const RenderSe
     if (result.end != RenderEnd::sink_failed) {
         result.end = state.end;
     }
-    result.ticks = static_cast<std::uint32_t>((result.samples + SAMPLES_PER_TICK - 1) / SAMPLES_PER_TICK);
+    result.ticks =
+        static_cast<std::uint32_t>((result.samples + state.samples_per_tick - 1) / state.samples_per_tick);
     // The voices point into the image, which belongs to the caller.
     reset_audio_device();
     clear_voice_driver();
