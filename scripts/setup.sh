@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the tools need, from Debian's packages.
+# Installs Debian's packages: what building and watching the demo need, or that and what the tests need.
 # Idempotent: quiet and quick when everything is already there.
+#
+#   scripts/setup.sh [demo | test]
+#
+#   demo  the compiler, CMake, Ninja, SDL, FreeType and the caption font
+#   test  the demo's packages and those of the tests, benchmarks, encoders, peers and checks (the default)
 set -euo pipefail
-source "$(dirname "$0")/no_arguments.sh"
-take_no_arguments "$@"
 
-packages=(
-    # build
+usage() {
+    sed -n '2s/^# //p;5,9s/^# \{0,1\}//p' "$0"
+}
+
+mode=test
+case "${1-}" in
+    "") ;;
+    demo | test) mode=$1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "setup: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+    echo "setup: one argument at most" >&2
+    usage >&2
+    exit 2
+fi
+
+# Building the show and watching it.
+demo_packages=(
     cmake ninja-build g++ pkg-config
-    libsdl1.2-compat-dev libfreetype-dev fonts-dejavu-core fonts-ebgaramond
+    libsdl1.2-compat-dev libfreetype-dev fonts-ebgaramond
+)
+# Everything else: the tests, the benchmarks, the tools' encoders, the checks CI runs.
+test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # headless window, screenshots and input for the end-to-end tests
     xvfb x11-apps xdotool imagemagick
     # sound and video analysis, encoding
     sox ffmpeg
-    # peers that play the same modules
-    xmp openmpt123 libxmp-dev libopenmpt-dev
-    # fuzzing and sanitizers
-    clang-14 libclang-rt-14-dev
+    # peers that play the same modules, and bc for bench/player/compare_peers.sh
+    xmp openmpt123 libxmp-dev libopenmpt-dev bc
+    # fuzzing, sanitizers and the format check
+    clang-14 libclang-rt-14-dev clang-format
 )
+
+packages=("${demo_packages[@]}")
+if [ "$mode" = test ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
