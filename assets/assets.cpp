@@ -7,10 +7,17 @@ extern "C" {
 extern std::uint8_t vesperine_module_begin[], vesperine_module_end[];
 extern const std::uint8_t vesperine_texture_begin[], vesperine_texture_end[];
 extern const std::uint8_t vesperine_strip_begin[], vesperine_strip_end[];
-#define VESPERINE_CLIP(n) extern const std::uint8_t vesperine_clip##n##_begin[], vesperine_clip##n##_end[];
-VESPERINE_CLIP(0)
-VESPERINE_CLIP(1) VESPERINE_CLIP(2) VESPERINE_CLIP(3) VESPERINE_CLIP(4) VESPERINE_CLIP(5) VESPERINE_CLIP(6)
-    VESPERINE_CLIP(7) VESPERINE_CLIP(8) VESPERINE_CLIP(9)
+#define VESPERINE_CLIP(n) extern const std::uint8_t vesperine_clip##n##_begin[], vesperine_clip##n##_end[]
+VESPERINE_CLIP(0);
+VESPERINE_CLIP(1);
+VESPERINE_CLIP(2);
+VESPERINE_CLIP(3);
+VESPERINE_CLIP(4);
+VESPERINE_CLIP(5);
+VESPERINE_CLIP(6);
+VESPERINE_CLIP(7);
+VESPERINE_CLIP(8);
+VESPERINE_CLIP(9);
 #undef VESPERINE_CLIP
 }
 

@@ -58,11 +58,6 @@ configure() {
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 }
 
-# find_tool DIR NAME: the path of an executable built in DIR, or nothing.
-find_tool() {
-    find "$1" -type f -name "$2" -perm -u+x 2>/dev/null | head -n 1
-}
-
 run_address() {
     local dir=$root/build-asan
     echo "sanitize: address and undefined-behaviour build in $dir" >&2
@@ -70,12 +65,7 @@ run_address() {
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 
-    local capture
-    capture=$(find_tool "$dir/tools" vesperine-capture)
-    if [ -z "$capture" ]; then
-        echo "sanitize: this tree builds no vesperine-capture; the whole-show capture is skipped" >&2
-        return 0
-    fi
+    local capture=$dir/tools/capture/vesperine-capture
     local out
     out=$(mktemp -d)
     trap 'rm -rf "$out"' RETURN

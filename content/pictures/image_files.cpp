@@ -1,6 +1,8 @@
 // Writing and reading the generated files.
 #include "content/pictures/image_files.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,7 +10,11 @@
 
 std::vector<std::uint8_t> make_tga(int width, int height, const std::vector<std::uint8_t>& pixels)
 {
-    std::vector<std::uint8_t> file(TGA_HEADER_BYTES, 0);
+    // The whole file is sized at once: the header, the pixels, then the footer (eight zero bytes for no
+    // extension and no developer area, then the signature with its "." and terminating zero).
+    static const char Signature[] = "TRUEVISION-XFILE.";
+    static_assert(sizeof Signature == TGA_FOOTER_BYTES - 8);
+    std::vector<std::uint8_t> file(TGA_HEADER_BYTES + pixels.size() + TGA_FOOTER_BYTES, 0);
     file[2] = 3;  // uncompressed greyscale
     file[12] = static_cast<std::uint8_t>(width & 255);
     file[13] = static_cast<std::uint8_t>(width >> 8);
@@ -16,12 +22,9 @@ std::vector<std::uint8_t> make_tga(int width, int height, const std::vector<std:
     file[15] = static_cast<std::uint8_t>(height >> 8);
     file[16] = 8;     // bits per pixel
     file[17] = 0x20;  // top row first
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    // Footer: no extension area, no developer area, then the signature with its "." and terminating zero.
-    static const char Signature[] = "TRUEVISION-XFILE.";
-    static_assert(sizeof Signature == TGA_FOOTER_BYTES - 8);
-    file.insert(file.end(), 8, 0);
-    file.insert(file.end(), Signature, Signature + sizeof Signature);
+    std::copy(pixels.begin(), pixels.end(), file.begin() + TGA_HEADER_BYTES);
+    std::copy(Signature, Signature + sizeof Signature,
+              file.end() - static_cast<std::ptrdiff_t>(sizeof Signature));
     return file;
 }
 

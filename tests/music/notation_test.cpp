@@ -27,7 +27,10 @@ std::string pattern_text(const std::vector<std::pair<int, std::string>>& rows)
                 cells = line;
             }
         }
-        text += (r < 10 ? "0" : "") + std::to_string(r) + " | " + cells + "   # row comment\n";
+        if (r < 10) {
+            text += '0';
+        }
+        text += std::to_string(r) + " | " + cells + "   # row comment\n";
     }
     return text;
 }

@@ -41,9 +41,14 @@ ScratchFolder::~ScratchFolder()
 ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch)
 {
     std::string command = quoted(VESPERINE_MODRENDER);
-    for (const std::string& arg : args) command += " " + quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     const std::filesystem::path errors = scratch / "stderr.txt";
-    command += " 2>" + quoted(errors.string()) + " >/dev/null";
+    command += " 2>";
+    command += quoted(errors.string());
+    command += " >/dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
     std::ifstream in(errors);

@@ -219,11 +219,7 @@ std::string tool_path(Tool tool)
         case Tool::modrender:
             return VESPERINE_MODRENDER;
         case Tool::capture:
-#ifdef VESPERINE_CAPTURE
             return VESPERINE_CAPTURE;
-#else
-            return {};
-#endif
     }
     return {};
 }
@@ -538,9 +534,6 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
 {
     const BadInputCase& c = GetParam();
     const std::string program = tool_path(c.tool);
-    if (program.empty()) {
-        GTEST_SKIP() << "this tree builds no such tool";
-    }
     std::vector<std::string> args;
     for (const std::string& arg : c.args) {
         args.push_back(substitute(arg, dir_));
