@@ -29,6 +29,7 @@
 #include "effects/canvas.h"
 #include "effects/clip.h"
 #include "effects/dust.h"
+#include "effects/effect_tables.h"
 #include "effects/glow.h"
 #include "effects/lens.h"
 #include "effects/picture.h"
@@ -213,9 +214,7 @@ void run_roll(FuzzInput& in)
 void build_tables_once()
 {
     static const bool built = [] {
-        build_zoomer_tables();
-        build_division_table();
-        build_lens_warp();
+        build_effect_tables();
         return true;
     }();
     (void)built;

@@ -123,22 +123,16 @@ FrameSettings decode_frame_settings(const SceneEntry& entry)
     FrameSettings settings{};
     settings.lens = (entry.look & LOOK_LENS) != 0;
     settings.clip_on = (entry.look & LOOK_NO_CLIP) == 0;
-    settings.clip_selector = entry.look % 16;
+    settings.clip_selector = entry.look & LOOK_CLIP_MASK;
     settings.clip_speed = static_cast<float>(entry.speed * 0.01);
     settings.events = entry.events;
-    settings.zoom_mode = (entry.modes >> 1) & 1;
-    settings.blur = (entry.modes >> 4) & 1;
-    settings.glow_mode = (entry.modes >> 3) & 1;
-    settings.roll = entry.modes & 1;
+    // A table entry switches each post-effect on in its first mode; the keys step through the others.
+    settings.zoom_mode = (entry.modes & MODE_ZOOM) != 0 ? 1 : 0;
+    settings.blur = (entry.modes & MODE_BLUR) != 0 ? 1 : 0;
+    settings.glow_mode = (entry.modes & MODE_GLOW) != 0 ? 1 : 0;
+    settings.roll = (entry.modes & MODE_ROLL) != 0 ? 1 : 0;
     settings.level = static_cast<float>(entry.level * 0.01);
     return settings;
-}
-
-void build_effect_tables()
-{
-    build_zoomer_tables();
-    build_division_table();
-    build_lens_warp();
 }
 
 void reset_show()

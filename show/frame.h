@@ -9,12 +9,11 @@
 #include <span>
 
 #include "effects/canvas.h"
+#include "effects/effect_tables.h"  // build_effect_tables, for the show's start-up
 #include "player/song_position.h"
 #include "show/scene_table.h"
 #include "show/show_clock.h"
-
-// The show ends with the first frame that finds the song position above this.
-constexpr SongPosition SHOW_END_POSITION = 1840;
+#include "show/show_end.h"
 
 // The loop's state, kept across frames.
 struct ShowState {
@@ -47,10 +46,6 @@ FrameSettings decode_frame_settings(const SceneEntry& entry);
 // settings' clip, Space flips the clip direction, Up/Down/F1-F4 change the settings; anything else, the
 // platform's close request included, is ignored. render_frame calls it for each of its events. Main thread.
 void handle_input_event(const SDL_Event& event, FrameSettings& settings);
-
-// Builds the effects' lookup tables (zoomer, division, lens warp, in that order). Main thread, once at
-// start-up.
-void build_effect_tables();
 
 // Puts the show as at program start: the state's initial values, canvases A and B zero, the output canvas A,
 // and the clip player's speed and direction. Clip positions and the effects' own canvases are not touched.

@@ -12,6 +12,7 @@
 #include "effects/canvas.h"
 #include "effects/clip.h"
 #include "effects/dust.h"
+#include "effects/effect_tables.h"
 #include "effects/glow.h"
 #include "effects/lens.h"
 #include "effects/picture.h"
@@ -28,9 +29,7 @@ Canvas canvas_b;
 void build_tables()
 {
     static const bool built = [] {
-        build_zoomer_tables();
-        build_division_table();
-        build_lens_warp();
+        build_effect_tables();
         build_grey_palette(1, 0);
         for (int k = 0; k < CANVAS_SIZE; ++k) {
             canvas_a[k] = static_cast<std::uint8_t>(k * 7 + k / 320);

@@ -11,6 +11,7 @@
 #include "content/music/song_analysis.h"
 #include "output/output_file.h"
 #include "output/wav_writer.h"
+#include "show/show_end.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr const char* Usage =
     "Plays MODULE as the show does (41 ticks per second, master volume 64) from its first order through its\n"
     "last, and writes the sound to WAV (44100 Hz, 16-bit mono) and the loudness, peak, clipping and DC\n"
     "offset of every order to REPORT.\n";
-
-// The show ends when the song reaches this position (order 18, row 41).
-constexpr int SHOW_END_POSITION = 1841;
 
 }  // namespace
 
@@ -43,7 +41,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        const music::SongAnalysis song = music::analyse_song(module, SHOW_END_POSITION);
+        // The song is measured up to the first position past the show's end, where the show stops.
+        const music::SongAnalysis song = music::analyse_song(module, SHOW_END_POSITION + 1);
         WavWriter wav;
         if (!wav.open(argv[2], song.pcm.size()) || !wav.write(song.pcm) || !wav.finish()) {
             std::fprintf(stderr, "vesperine_music_report: %s\n", wav.error().c_str());
@@ -65,7 +64,8 @@ int main(int argc, char** argv)
         std::fprintf(report, "\nwhole song: %.2f s, peak %d, clipped %.4f%% of samples, DC %.2f\n",
                      static_cast<double>(song.pcm.size()) / 44100.0, song.peak, 100.0 * song.clipped_share,
                      song.dc);
-        std::fprintf(report, "show: position 0 to %d in %.2f s\n", SHOW_END_POSITION, song.seconds_to_end);
+        std::fprintf(report, "show: position 0 to %d in %.2f s\n", SHOW_END_POSITION + 1,
+                     song.seconds_to_end);
         if (!report_file.commit()) {
             std::fprintf(stderr, "vesperine_music_report: %s\n", report_file.error().c_str());
             return 1;

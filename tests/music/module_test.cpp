@@ -11,6 +11,7 @@
 #include "content/music/instruments.h"
 #include "content/music/module_format.h"
 #include "content/music/notation.h"
+#include "show/show_end.h"
 #include "tests/music/module_file.h"
 
 namespace {
@@ -130,14 +131,14 @@ TEST(Module, PlayedPatternsRunThroughEveryRowAtSaneVolumes)
 TEST(Module, ShowLengthAtTheShowsTickRate)
 {
     // Count ticks as the player does: speed from Fxx below 32 (F00 would halt the song: not allowed), rows
-    // stretched by EEx, from position 0 to the start of position 1841.
+    // stretched by EEx, from position 0 to the first position past the show's end.
     const auto& file = built_module();
     ASSERT_EQ(file.size(), MODULE_BYTES);
     long ticks = 0;
     int speed = 6;
     for (int order = 0; order < 19; ++order) {
         for (int row = 0; row < 64; ++row) {
-            if (order * 100 + row == 1841) {
+            if (order * 100 + row == SHOW_END_POSITION + 1) {
                 const double seconds = static_cast<double>(ticks) * 1075.0 / 44100.0;
                 EXPECT_GE(seconds, 165.0);
                 EXPECT_LE(seconds, 185.0);
@@ -159,7 +160,7 @@ TEST(Module, ShowLengthAtTheShowsTickRate)
             ticks += static_cast<long>(speed) * (delay + 1);
         }
     }
-    FAIL() << "the song never reaches position 1841";
+    FAIL() << "the song never passes the show's end";
 }
 
 TEST(Module, FileIsWhatTheSourceCompilesTo)

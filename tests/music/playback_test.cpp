@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "content/music/song_analysis.h"
+#include "show/show_end.h"
 #include "tests/music/module_file.h"
 
 namespace {
 
 const music::SongAnalysis& played_song()
 {
-    static const music::SongAnalysis song = music::analyse_song(built_module(), 1841);
+    static const music::SongAnalysis song = music::analyse_song(built_module(), SHOW_END_POSITION + 1);
     return song;
 }
 
@@ -20,7 +21,7 @@ TEST(Playback, SongPassesTheShowsEndWithinItsLength)
 {
     const music::SongAnalysis& song = played_song();
     ASSERT_EQ(song.orders.size(), 19u);
-    ASSERT_GE(song.samples_to_end, 0) << "the song never reaches position 1841";
+    ASSERT_GE(song.samples_to_end, 0) << "the song never passes the show's end";
     EXPECT_GE(song.seconds_to_end, 165.0);
     EXPECT_LE(song.seconds_to_end, 185.0);
 }
