@@ -551,10 +551,12 @@ constexpr int BASS_LOOP = 4054;
 constexpr int ARP_LOOP = 2028;
 
 // Every instrument but the crash; the crash takes the bytes that remain, so the total is exact by
-// construction.
+// construction. The volumes keep the mix of four voices inside 16 bits: the kick, the saw bass and the
+// electric piano, which strike together on the beat, sit lower; the lead, the pads and the pluck, which carry
+// the loudness between the beats, higher. The patterns lower single notes further where hits still meet.
 constexpr Instrument Table[INSTRUMENT_COUNT] = {
-    {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 64, render_kick},
-    {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 48, render_snare},
+    {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 44, render_kick},
+    {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 50, render_snare},
     {"hand clap", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 42, render_clap},
     {"closed hi-hat", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 30, render_closed_hat},
     {"open hi-hat", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 28, render_open_hat},
@@ -566,20 +568,20 @@ constexpr Instrument Table[INSTRUMENT_COUNT] = {
     {"impact boom", NOTE_A3, UNPITCHED, points(2.2, RATE_A3), 0, NO_LOOP, 56, render_impact},
     {"reverse cymbal", NOTE_A3, UNPITCHED, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 34, render_reverse_cymbal},
     {"sub bass", NOTE_C3, 36.0, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 38, render_sub_bass},
-    {"saw bass", NOTE_C3, 36.0, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 44, render_saw_bass},
-    {"pad minor chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_minor_pad},
-    {"pad major chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_major_pad},
+    {"saw bass", NOTE_C3, 36.0, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 34, render_saw_bass},
+    {"pad minor chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 34, render_minor_pad},
+    {"pad major chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 34, render_major_pad},
     {"string ensemble", NOTE_C3, 60.0, 6630 + 19888 + 2, 6630, 19888, 30, render_strings},
     {"choir ah", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_ah},
     {"choir oo", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 30, render_choir_oo},
-    {"lead synth", NOTE_C3, 72.0, 830 + 8288 + 2, 830, 8288, 34, render_lead},
-    {"pluck", NOTE_C3, 72.0, points(1.0, RATE_C3), 0, NO_LOOP, 36, render_pluck},
+    {"lead synth", NOTE_C3, 72.0, 830 + 8288 + 2, 830, 8288, 40, render_lead},
+    {"pluck", NOTE_C3, 72.0, points(1.0, RATE_C3), 0, NO_LOOP, 40, render_pluck},
     {"glass bell", NOTE_C3, 72.0, points(2.6, RATE_C3), 0, NO_LOOP, 30, render_bell},
-    {"electric piano", NOTE_C3, 60.0, points(1.8, RATE_C3), 0, NO_LOOP, 34, render_electric_piano},
+    {"electric piano", NOTE_C3, 60.0, points(1.8, RATE_C3), 0, NO_LOOP, 24, render_electric_piano},
     {"arp pulse", NOTE_C3, 72.0, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 24, render_arp_pulse},
     {"noise riser", NOTE_C3, UNPITCHED, RISER_POINTS, 0, NO_LOOP, 44, render_riser},
     {"down sweep", NOTE_C3, UNPITCHED, points(1.6, RATE_C3), 0, NO_LOOP, 34, render_down_sweep},
-    {"minor seventh stab", NOTE_C3, 60.0, points(0.8, RATE_C3), 0, NO_LOOP, 36, render_stab},
+    {"minor seventh stab", NOTE_C3, 60.0, points(0.8, RATE_C3), 0, NO_LOOP, 30, render_stab},
 };
 constexpr int CRASH = 6;
 

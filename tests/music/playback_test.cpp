@@ -26,15 +26,29 @@ TEST(Playback, SongPassesTheShowsEndWithinItsLength)
     EXPECT_LE(song.seconds_to_end, 185.0);
 }
 
-TEST(Playback, LevelsStayClearOfClippingAndDcOffset)
+TEST(Playback, NoSampleClipsAndNoDcOffset)
 {
     const music::SongAnalysis& song = played_song();
-    EXPECT_LT(song.clipped_share, 0.001) << "clipped samples";
+    EXPECT_EQ(song.clipped, 0) << "clipped samples";
+    EXPECT_LT(song.peak, 32767);
     // A DC offset below -50 dB of full scale.
     EXPECT_LT(std::fabs(song.dc), 32768.0 * std::pow(10.0, -50.0 / 20.0));
     for (const music::OrderLevels& order : song.orders) {
-        EXPECT_LT(static_cast<double>(order.clipped) / static_cast<double>(order.samples), 0.005)
-            << "order " << order.order;
+        EXPECT_EQ(order.clipped, 0) << "order " << order.order;
+    }
+}
+
+TEST(Playback, EveryOrderKeepsTheLoudnessOfTheMix)
+{
+    // Each order's K-weighted loudness (LUFS) as the song was mixed before its volumes were balanced to stay
+    // clear of clipping; a change of balance may move an order by less than half a loudness unit.
+    constexpr double MixedLoudness[19] = {-17.44, -16.20, -15.35, -14.53, -13.90, -13.74, -14.14,
+                                          -13.79, -14.01, -14.10, -15.97, -14.50, -14.14, -13.80,
+                                          -14.00, -14.09, -13.99, -13.28, -20.63};
+    const music::SongAnalysis& song = played_song();
+    ASSERT_EQ(song.orders.size(), 19u);
+    for (std::size_t order = 0; order < song.orders.size(); ++order) {
+        EXPECT_NEAR(song.orders[order].loudness_lufs, MixedLoudness[order], 0.5) << "order " << order;
     }
 }
 
