@@ -150,7 +150,8 @@ int texture_sheet(const std::string& in, const std::string& out)
         return 1;
     }
     // Left: the texture tiled 2 x 2, so a seam would show as a cross. Right: the lens's silhouettes at the
-    // thresholds the show uses, 150 where a texel is above the threshold.
+    // thresholds the show uses, 150 where a texel is above the threshold, each labelled with its threshold in
+    // its top-left corner on a black ground.
     constexpr int Thresholds[4] = {10, 20, 40, 100};
     Sheet sheet(4 * SIZE, 2 * SIZE, 0);
     for (int y = 0; y < 2 * SIZE; ++y) {
@@ -160,6 +161,20 @@ int texture_sheet(const std::string& in, const std::string& out)
             const int threshold = Thresholds[(y / SIZE) * 2 + x / SIZE];
             sheet.set(2 * SIZE + x, y, t > threshold ? 150 : 0);
         }
+    }
+    constexpr int LABEL_SCALE = 3;
+    for (int i = 0; i < 4; ++i) {
+        const int left = 2 * SIZE + (i % 2) * SIZE;
+        const int top = (i / 2) * SIZE;
+        const int digits = static_cast<int>(std::to_string(Thresholds[i]).size());
+        const int box_width = (digits * 4 + 1) * LABEL_SCALE;
+        const int box_height = 7 * LABEL_SCALE;
+        for (int y = 0; y < box_height; ++y) {
+            for (int x = 0; x < box_width; ++x) {
+                sheet.set(left + x, top + y, 0);
+            }
+        }
+        draw_number(sheet, left + LABEL_SCALE, top + LABEL_SCALE, Thresholds[i], LABEL_SCALE);
     }
     return write_file(PROGRAM, out, make_pgm(sheet.width, sheet.height, sheet.pixels)) ? 0 : 1;
 }
