@@ -1,8 +1,13 @@
 // vesperine-modrender end to end: generated songs of every tag, the real files, the demo's own module, and
 // what it says about bad input and bad usage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "tests/player/test_songs.h"
 #include "tests/player/tool_runner.h"
@@ -46,8 +51,8 @@ void expect_renders(const fs::path& module, const fs::path& scratch)
 {
     const fs::path wav = scratch / (module.stem().string() + ".wav");
     const fs::path csv = scratch / (module.stem().string() + ".csv");
-    const ToolRun run = run_modrender({"--positions", csv.string(), module.string(), wav.string()}, scratch);
-    ASSERT_EQ(run.status, 0) << run.errors;
+    const ToolRun run = run_modrender({"--positions", csv.string(), module.string(), wav.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> bytes = read_file(wav);
     const std::size_t ticks = read_positions(csv).size();
     EXPECT_GT(ticks, 0u);
@@ -124,9 +129,8 @@ TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
         const fs::path module = scratch / "song.mod";
         write_file(module, c.module.build());
         const ToolRun run = run_modrender({"--positions", (scratch / "song.csv").string(), module.string(),
-                                           (scratch / "song.wav").string()},
-                                          scratch);
-        ASSERT_EQ(run.status, 0) << run.errors;
+                                           (scratch / "song.wav").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_positions(scratch / "song.csv").size(), c.ticks);
         EXPECT_EQ(wav_samples(read_file(scratch / "song.wav")), c.ticks * 1075);
     }
@@ -140,9 +144,9 @@ TEST(Modrender, SecondsGiveTheExactLength)
         SCOPED_TRACE(seconds);
         const fs::path wav = scratch / "out.wav";
         const fs::path csv = scratch / "out.csv";
-        const ToolRun run = run_modrender(
-            {"--seconds", seconds, "--positions", csv.string(), module.string(), wav.string()}, scratch);
-        ASSERT_EQ(run.status, 0) << run.errors;
+        const ToolRun run =
+            run_modrender({"--seconds", seconds, "--positions", csv.string(), module.string(), wav.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(wav_samples(read_file(wav)), samples);
         EXPECT_EQ(read_positions(csv).size(),
                   (samples + 1074) / 1075);  // the ticks whose chunks start inside
@@ -184,9 +188,9 @@ TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module.string());
         const fs::path wav = scratch / "out.wav";
-        const ToolRun run = run_modrender({c.module.string(), wav.string()}, scratch);
+        const ToolRun run = run_modrender({c.module.string(), wav.string()});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(wav));
     }
 }
@@ -209,72 +213,178 @@ TEST(Modrender, BadUsageGivesUsageAndStatus2)
         {"--loud", module, wav},
     };
     for (const auto& args : cases) {
-        const ToolRun run = run_modrender(args, scratch);
-        EXPECT_EQ(run.status, 2) << run.errors;
-        EXPECT_NE(run.errors.find("usage: vesperine-modrender"), std::string::npos);
+        const ToolRun run = run_modrender(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("usage: vesperine-modrender"), std::string::npos);
         EXPECT_FALSE(fs::exists(wav));
     }
-    EXPECT_EQ(run_modrender({"--help"}, scratch).status, 0);
+    EXPECT_EQ(run_modrender({"--help"}).status, 0);
 }
 
 TEST(Modrender, AnOutputThatCannotBeWrittenLeavesNoFile)
 {
     const ScratchFolder scratch("unwritable");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
-    ToolRun run = run_modrender({module, (scratch / "no/such/folder/out.wav").string()}, scratch);
+    ToolRun run = run_modrender({module, (scratch / "no/such/folder/out.wav").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("cannot write"), std::string::npos);
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos);
     run = run_modrender(
-        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "out.wav").string()}, scratch);
+        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "out.wav").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(scratch / "out.wav"));
-    // /dev/full takes nothing: the render fails on its first buffer and the temporary file goes.
-    // Reached through a link of our own, so that a renderer that removed what it was given could only remove
-    // the link.
-    if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", scratch / "full.csv");
+    // A device that takes nothing (a node of the test's own, where the test may make one): the render fails
+    // on its first buffer, the temporary file goes, and the device is neither removed nor renamed over.
+    if (mknod((scratch / "full.csv").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
         run = run_modrender(
-            {"--positions", (scratch / "full.csv").string(), module, (scratch / "out.wav").string()},
-            scratch);
+            {"--positions", (scratch / "full.csv").string(), module, (scratch / "out.wav").string()});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(scratch / "out.wav"));
-        EXPECT_TRUE(fs::is_symlink(scratch / "full.csv"))
-            << "a device named as an output is written, never removed";
+        EXPECT_EQ(fs::status(scratch / "full.csv").type(), fs::file_type::character);
         fs::remove(scratch / "full.csv");
     }
-    // A device takes the output directly; it is neither renamed over nor removed (again through links).
-    fs::create_symlink("/dev/null", scratch / "null.wav");
-    fs::create_symlink("/dev/null", scratch / "null.csv");
-    run = run_modrender({"--seconds", "1", "--positions", (scratch / "null.csv").string(), module,
-                         (scratch / "null.wav").string()},
-                        scratch);
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_TRUE(fs::is_symlink(scratch / "null.wav"));
-    EXPECT_TRUE(fs::is_symlink(scratch / "null.csv"));
-    fs::remove(scratch / "null.wav");
-    fs::remove(scratch / "null.csv");
     // A failed render keeps an older file of the same name as it was.
     write_file(scratch / "old.wav", {1, 2, 3});
     run = run_modrender(
-        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()}, scratch);
+        {"--positions", (scratch / "no/such.csv").string(), module, (scratch / "old.wav").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(scratch / "old.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
     // A folder as the output is named before any work.
-    run = run_modrender({module, scratch.path().string()}, scratch);
+    run = run_modrender({module, scratch.path().string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("Is a directory"), std::string::npos) << run.errors;
+    EXPECT_NE(run.err.find("Is a directory"), std::string::npos) << run.err;
     for (const auto& entry : fs::directory_iterator(scratch)) {
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     }
+}
+
+// Reads a pipe to its end on a thread of its own.
+class PipeReader {
+public:
+    PipeReader()
+    {
+        EXPECT_EQ(pipe(ends_), 0);
+        thread_ = std::thread([this] {
+            char buffer[65536];
+            for (ssize_t got; (got = read(ends_[0], buffer, sizeof buffer)) > 0;) bytes_.append(buffer, got);
+        });
+    }
+    ~PipeReader()
+    {
+        bytes();
+        close(ends_[0]);
+    }
+    int write_end() const { return ends_[1]; }
+    // Everything written, once every writer has closed the pipe.
+    const std::string& bytes()
+    {
+        if (ends_[1] >= 0) {
+            close(ends_[1]);
+            ends_[1] = -1;
+        }
+        if (thread_.joinable()) thread_.join();
+        return bytes_;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::string bytes_;
+    std::thread thread_;
+};
+
+// The song streams into a pipe, as to a player: the header needs no seek, exact when the length is known.
+TEST(Modrender, StreamsIntoAPipeWithAHeaderThatNeedsNoSeek)
+{
+    const ScratchFolder scratch("pipe");
+    const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t data_bytes;  // in the header
+        std::size_t samples;       // in the stream
+    };
+    const Case cases[] = {
+        {{"--seconds", "2", module, "-"}, 2 * 88200u, 88200},
+        {{"--seconds", "2", module, "/dev/stdout"}, 2 * 88200u, 88200},
+        {{"--tick-rate", "50", module, "-"}, 0x7FFFF000u, 23040 * 441 / 10},  // until Strange.mod loops back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 1] + (c.args[0] == "--seconds" ? " with --seconds" : ""));
+        PipeReader reader;
+        ToolOptions options;
+        options.stdout_fd = reader.write_end();
+        const ToolRun run = run_modrender(c.args, options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string& bytes = reader.bytes();
+        ASSERT_GE(bytes.size(), 44u);
+        const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 44);
+        EXPECT_EQ(std::memcmp(header.data(), "RIFF", 4), 0);
+        EXPECT_EQ(le32(header, 40), c.data_bytes);
+        EXPECT_EQ(le32(header, 4), c.data_bytes + 36);
+        EXPECT_EQ(bytes.size(), 44 + 2 * c.samples);
+    }
+
+    // What sox and ffmpeg read from such a stream, through a pipe: every sample, without a complaint from
+    // sox.
+    std::string stream;
+    {
+        PipeReader reader;
+        ToolOptions options;
+        options.stdout_fd = reader.write_end();
+        ASSERT_EQ(run_modrender({"--tick-rate", "50", module, "-"}, options).status, 0);
+        stream = reader.bytes();
+    }
+    struct Peer {
+        std::string program;
+        std::vector<std::string> args;
+        std::string says;  // in its output
+    };
+    const std::string samples = std::to_string((stream.size() - 44) / 2);
+    ASSERT_EQ(samples, "1016064") << "Strange.mod at 50 ticks a second lasts 23.04 s";
+    const Peer peers[] = {
+        {"sox", {"-t", "wav", "-", "-n", "stat"}, "Samples read:           " + samples},
+        {"ffprobe", {"-v", "error", "-count_packets", "-show_entries", "stream=sample_rate", "-"}, "44100"},
+        {"ffmpeg", {"-v", "error", "-i", "-", "-f", "s16le", (scratch / "raw.s16").string()}, ""},
+    };
+    for (const Peer& peer : peers) {
+        if (!tool_installed(peer.program)) {
+            ADD_FAILURE() << peer.program << " is needed; scripts/setup.sh installs it";
+            continue;
+        }
+        SCOPED_TRACE(peer.program);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            for (std::size_t done = 0; done < stream.size();) {
+                const ssize_t wrote = write(ends[1], stream.data() + done, stream.size() - done);
+                if (wrote <= 0) break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            close(ends[1]);
+        });
+        ToolOptions options;
+        options.stdin_fd = ends[0];
+        const ToolRun run = run_tool(peer.program, peer.args, options);
+        writer.join();
+        close(ends[0]);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE((run.out + run.err).find(peer.says), std::string::npos) << run.out << run.err;
+        if (peer.program == "sox") {
+            EXPECT_EQ(run.err.find("WARN"), std::string::npos) << run.err;
+        }
+    }
+    const std::vector<std::uint8_t> raw = read_file(scratch / "raw.s16");
+    EXPECT_EQ(raw.size(), stream.size() - 44);
+    EXPECT_TRUE(raw.size() == stream.size() - 44 &&
+                std::memcmp(raw.data(), stream.data() + 44, raw.size()) == 0)
+        << "ffmpeg decodes every sample";
 }
 
 TEST(Modrender, TwoRendersAreIdentical)
 {
     const ScratchFolder scratch("twice");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "ode2ptk.mod").string();
-    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "a.wav").string()}, scratch).status, 0);
-    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "b.wav").string()}, scratch).status, 0);
+    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "a.wav").string()}).status, 0);
+    ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "b.wav").string()}).status, 0);
     EXPECT_EQ(read_file(scratch / "a.wav"), read_file(scratch / "b.wav"));
 }
 

@@ -46,9 +46,9 @@ Timeline peer_timeline(const fs::path& module)
 Timeline our_timeline(const fs::path& module, const fs::path& scratch)
 {
     const fs::path csv = scratch / (module.stem().string() + ".csv");
-    const ToolRun run = run_modrender(
-        {"--positions", csv.string(), module.string(), (scratch / "out.wav").string()}, scratch);
-    EXPECT_EQ(run.status, 0) << run.errors;
+    const ToolRun run =
+        run_modrender({"--positions", csv.string(), module.string(), (scratch / "out.wav").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
     return read_positions(csv);
 }
 

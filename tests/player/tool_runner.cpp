@@ -2,26 +2,11 @@
 #include "tests/player/tool_runner.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-namespace {
-
-std::string quoted(const std::string& arg)
-{
-    std::string out = "'";
-    for (char c : arg) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-}  // namespace
 
 ScratchFolder::ScratchFolder(const std::string& name)
     // The process id keeps test runs of different builds, which may run at the same time, apart.
@@ -38,22 +23,9 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch)
+ToolRun run_modrender(const std::vector<std::string>& args, const ToolOptions& options)
 {
-    std::string command = quoted(VESPERINE_MODRENDER);
-    for (const std::string& arg : args) {
-        command += ' ';
-        command += quoted(arg);
-    }
-    const std::filesystem::path errors = scratch / "stderr.txt";
-    command += " 2>";
-    command += quoted(errors.string());
-    command += " >/dev/null";
-    const int raw = std::system(command.c_str());
-    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-    std::ifstream in(errors);
-    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
+    return run_tool(VESPERINE_MODRENDER, args, options);
 }
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path)

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ToolRun {
-    int status;          // exit status, or -1 when the process did not exit normally
-    std::string errors;  // what it wrote on stderr
-};
+#include "tests/support/run_tool.h"
 
 // A folder of its own under the test's temporary directory, for this process: made empty, removed at the end.
 class ScratchFolder {
@@ -27,8 +24,8 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs the renderer with the arguments (each quoted for the shell). The tool's path comes from the build.
-ToolRun run_modrender(const std::vector<std::string>& args, const std::filesystem::path& scratch);
+// Runs the renderer with the arguments. The tool's path comes from the build.
+ToolRun run_modrender(const std::vector<std::string>& args, const ToolOptions& options = {});
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

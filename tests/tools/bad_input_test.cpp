@@ -1,24 +1,20 @@
 // The tools on bad input: missing, empty, truncated and garbage files, outputs that cannot be written and bad
 // options. Each case runs the tool as a user would and checks its status, that it said what went wrong in one
 // message naming the culprit, and that no output was left under the names asked for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -34,6 +30,27 @@ constexpr auto TOOL_TIME_LIMIT = std::chrono::seconds(120);
 constexpr std::size_t MODULE_HEADER_BYTES = 1084;
 constexpr std::size_t PATTERN_BYTES = 4 * 64 * 4;  // four channels, 64 rows, four bytes a cell
 constexpr std::size_t SAMPLE_BYTES = 2048;
+
+// The other formats' signatures, each in a file that is otherwise a module's worth of zeros.
+std::vector<std::uint8_t> with_signature(std::size_t at, const std::string& signature)
+{
+    std::vector<std::uint8_t> bytes(4096, 0);
+    std::copy(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+}
+
+// A module of the 15-sample kind: 600-byte header (no tag), one pattern, one sample of 256 bytes.
+std::vector<std::uint8_t> make_15_sample_module()
+{
+    std::vector<std::uint8_t> bytes(600 + PATTERN_BYTES + 256, 0);
+    const std::string title = "old";
+    std::copy(title.begin(), title.end(), bytes.begin());
+    bytes[20 + 23] = 128;  // sample 1: 128 words
+    bytes[20 + 25] = 64;   // volume
+    bytes[470] = 1;        // song length
+    bytes[471] = 120;
+    return bytes;
+}
 
 // A complete "M.K." module: one pattern with a note on each channel, one looped sample; plays for a few
 // seconds.
@@ -71,12 +88,6 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes)
     ASSERT_TRUE(out.good()) << path;
 }
 
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The fixture folder: {dir} in a case's arguments stands for it.
 fs::path make_fixtures()
 {
@@ -107,6 +118,11 @@ fs::path make_fixtures()
     std::vector<std::uint8_t> bad_order = module;
     bad_order[952] = 200;  // an order entry past the 128 patterns a module can hold
     write_file(dir / "bad-order.mod", bad_order);
+    write_file(dir / "song.xm", with_signature(0, "Extended Module: song"));
+    write_file(dir / "song.s3m", with_signature(44, "SCRM"));
+    write_file(dir / "song.it", with_signature(0, "IMPM"));
+    write_file(dir / "song.mtm", with_signature(0, std::string("MTM\x10", 4)));
+    write_file(dir / "old.mod", make_15_sample_module());
     fs::create_directory(dir / "folder.mod");
     write_file(dir / "plain-file", {'x'});
     return dir;
@@ -114,12 +130,6 @@ fs::path make_fixtures()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Running a tool.
-
-struct ToolRun {
-    int status = -1;  // exit status; 128 + signal when killed
-    std::string out;
-    std::string err;
-};
 
 std::string substitute(std::string text, const fs::path& dir)
 {
@@ -129,57 +139,6 @@ std::string substitute(std::string text, const fs::path& dir)
         at += dir.string().size();
     }
     return text;
-}
-
-// Runs program with args, stdin from /dev/null and stdout and stderr into files of dir; env entries are
-// "NAME=value" set on top of this process's environment.
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-                 const std::vector<std::string>& env = {})
-{
-    const fs::path out_path = dir / ".stdout";
-    const fs::path err_path = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        for (const std::string& entry : env) {
-            putenv(const_cast<char*>(entry.c_str()));
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    ToolRun run;
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + TOOL_TIME_LIMIT;
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wait_status, 0);
-            ADD_FAILURE() << program << " ran longer than the time limit";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return run;
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -288,6 +247,37 @@ const std::vector<BadInputCase>& bad_input_cases()
          EXIT_BAD_INPUT,
          "{dir}/bad-order.mod",
          {"{dir}/out.wav"}},
+        // vesperine-modrender: the module formats it does not read, named.
+        {"ModrenderXm",
+         Tool::modrender,
+         {"{dir}/song.xm", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "{dir}/song.xm' looks like an XM module; only four-byte-tag modules",
+         {"{dir}/out.wav"}},
+        {"ModrenderS3m",
+         Tool::modrender,
+         {"{dir}/song.s3m", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "looks like an S3M module",
+         {"{dir}/out.wav"}},
+        {"ModrenderIt",
+         Tool::modrender,
+         {"{dir}/song.it", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "looks like an IT module",
+         {"{dir}/out.wav"}},
+        {"ModrenderMtm",
+         Tool::modrender,
+         {"{dir}/song.mtm", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "looks like an MTM module",
+         {"{dir}/out.wav"}},
+        {"Modrender15Samples",
+         Tool::modrender,
+         {"{dir}/old.mod", "{dir}/out.wav"},
+         EXIT_BAD_INPUT,
+         "looks like a 15-sample module",
+         {"{dir}/out.wav"}},
         // vesperine-modrender: the outputs. A failed render leaves neither the WAV nor the positions file.
         {"ModrenderOutputInMissingFolder",
          Tool::modrender,
@@ -376,6 +366,36 @@ const std::vector<BadInputCase>& bad_input_cases()
          EXIT_USAGE,
          "5x",
          {"{dir}/out.wav"}},
+        {"ModrenderTickRateZero",
+         Tool::modrender,
+         {"--tick-rate", "0", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "--tick-rate takes a whole number from 1 to 1000, not: 0",
+         {"{dir}/out.wav"}},
+        {"ModrenderTickRateFraction",
+         Tool::modrender,
+         {"--tick-rate", "50.5", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "50.5",
+         {"{dir}/out.wav"}},
+        {"ModrenderVolumeAboveFullScale",
+         Tool::modrender,
+         {"--volume", "65", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "--volume takes a whole number from 0 to 64, not: 65",
+         {"{dir}/out.wav"}},
+        {"ModrenderVolumeNegative",
+         Tool::modrender,
+         {"--volume", "-1", "{dir}/song.mod", "{dir}/out.wav"},
+         EXIT_USAGE,
+         "-1",
+         {"{dir}/out.wav"}},
+        {"ModrenderBothOutputsOnStdout",
+         Tool::modrender,
+         {"--positions", "-", "{dir}/song.mod", "-"},
+         EXIT_USAGE,
+         "both go to the standard output",
+         {}},
         {"ModrenderPositionsMissing",
          Tool::modrender,
          {"{dir}/song.mod", "{dir}/out.wav", "--positions"},
@@ -538,7 +558,10 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
     for (const std::string& arg : c.args) {
         args.push_back(substitute(arg, dir_));
     }
-    const ToolRun run = run_tool(program, args, dir_, c.env);
+    ToolOptions options;
+    options.env = c.env;
+    options.time_limit = TOOL_TIME_LIMIT;
+    const ToolRun run = run_tool(program, args, options);
 
     EXPECT_EQ(run.status, c.status) << "stderr:\n" << run.err;
     const std::vector<std::string> lines = lines_of(run.err);
@@ -560,7 +583,8 @@ TEST_P(BadInput, FailsWithOneMessageAndLeavesNoOutput)
     // Nor any file beside the fixtures (a temporary left behind).
     for (const auto& entry : fs::directory_iterator(dir_)) {
         const std::string file = entry.path().filename().string();
-        EXPECT_TRUE(file.ends_with(".mod") || file == "plain-file") << "left behind: " << entry.path();
+        EXPECT_TRUE(file.starts_with("song.") || file.ends_with(".mod") || file == "plain-file")
+            << "left behind: " << entry.path();
     }
 }
 
@@ -572,16 +596,15 @@ INSTANTIATE_TEST_SUITE_P(Tools, BadInput, testing::ValuesIn(bad_input_cases()),
 TEST(BadInputFixtures, TheGoodModuleRenders)
 {
     const fs::path dir = make_fixtures();
-    const ToolRun run = run_tool(VESPERINE_MODRENDER,
-                                 {(dir / "song.mod").string(), (dir / "out.wav").string(), "--seconds", "1",
-                                  "--positions", (dir / "ticks.csv").string()},
-                                 dir);
+    const ToolRun run =
+        run_tool(VESPERINE_MODRENDER, {(dir / "song.mod").string(), (dir / "out.wav").string(), "--seconds",
+                                       "1", "--positions", (dir / "ticks.csv").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_GT(fs::file_size(dir / "out.wav"), 44u + 2u * 40000u);
     EXPECT_GT(fs::file_size(dir / "ticks.csv"), 0u);
     const std::string capture = tool_path(Tool::capture);
     if (!capture.empty()) {
-        const ToolRun shot = run_tool(capture, {"--until", "10", "--wav", (dir / "show.wav").string()}, dir);
+        const ToolRun shot = run_tool(capture, {"--until", "10", "--wav", (dir / "show.wav").string()});
         EXPECT_EQ(shot.status, 0) << shot.err;
         EXPECT_TRUE(fs::exists(dir / "show.wav"));
     }
