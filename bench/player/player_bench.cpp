@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "player/replay.h"
+#include "render/render.h"
 #include "sound/device.h"
 #include "sound/voice_driver.h"
-#include "render/render.h"
 
 namespace {
 
