@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using Timeline = std::vector<std::pair<int, int>>;
 
-// libxmp's (order, row) for every tick of the song's first pass.
-Timeline peer_timeline(const fs::path& module)
+// libxmp's (order, row) for every tick of the song's first pass; with tick_samples, the samples of each tick.
+Timeline peer_timeline(const fs::path& module, std::vector<int>* tick_samples = nullptr)
 {
     Timeline timeline;
     xmp_context context = xmp_create_context();
@@ -36,6 +36,7 @@ Timeline peer_timeline(const fs::path& module)
         xmp_get_frame_info(context, &info);
         if (info.loop_count > 0) break;
         timeline.emplace_back(info.pos, info.row);
+        if (tick_samples != nullptr) tick_samples->push_back(info.buffer_size / 2);  // 16-bit mono
     }
     xmp_end_player(context);
     xmp_release_module(context);
@@ -43,11 +44,11 @@ Timeline peer_timeline(const fs::path& module)
     return timeline;
 }
 
-Timeline our_timeline(const fs::path& module, const fs::path& scratch)
+Timeline our_timeline(const fs::path& module, const fs::path& scratch, const std::string& tick_rate = "41")
 {
     const fs::path csv = scratch / (module.stem().string() + ".csv");
-    const ToolRun run =
-        run_modrender({"--positions", csv.string(), module.string(), (scratch / "out.wav").string()});
+    const ToolRun run = run_modrender({"--tick-rate", tick_rate, "--positions", csv.string(), module.string(),
+                                       (scratch / "out.wav").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     return read_positions(csv);
 }
@@ -93,6 +94,64 @@ TEST(PeerTimeline, RealFilesOverTheirWholeFirstPass)
         SCOPED_TRACE(name);
         const fs::path module = fs::path(VESPERINE_TEST_MODULES) / name;
         EXPECT_TRUE(same_timeline(our_timeline(module, scratch), peer_timeline(module)));
+    }
+}
+
+// A row's start in samples from the song's start, with its order and row.
+struct RowStart {
+    std::int64_t sample;
+    int order;
+    int row;
+    bool operator==(const RowStart&) const = default;
+};
+
+std::vector<RowStart> row_starts(const Timeline& timeline, const std::vector<int>& tick_samples)
+{
+    std::vector<RowStart> starts;
+    std::int64_t sample = 0;
+    for (std::size_t tick = 0; tick < timeline.size(); ++tick) {
+        if (tick == 0 || timeline[tick] != timeline[tick - 1]) {
+            starts.push_back({sample, timeline[tick].first, timeline[tick].second});
+        }
+        sample += tick_samples[tick];
+    }
+    starts.push_back({sample, -1, -1});  // the end of the first pass
+    return starts;
+}
+
+// At 50 ticks a second our ticks are 882 samples, as long as libxmp's at its default tempo: a song that sets
+// only its speed starts every row at the same sample as there, and ends at the same sample. ("speeds" sets a
+// tempo, which libxmp follows and we do not.)
+TEST(PeerTimeline, AtFiftyTicksASecondSpeedOnlySongsKeepThePeersTime)
+{
+    const ScratchFolder scratch("peer-fifty");
+    std::vector<std::pair<std::string, fs::path>> modules;
+    for (const TestSong& song : sequencing_songs()) {
+        if (song.name == "speeds") continue;
+        modules.emplace_back(song.name, scratch / (song.name + ".mod"));
+        write_file(modules.back().second, song.module.build());
+    }
+    modules.emplace_back("Strange.mod", fs::path(VESPERINE_TEST_MODULES) / "Strange.mod");
+    for (const auto& [name, module] : modules) {
+        SCOPED_TRACE(name);
+        std::vector<int> peer_samples;
+        const Timeline peer = peer_timeline(module, &peer_samples);
+        const Timeline ours = our_timeline(module, scratch, "50");
+        const std::vector<RowStart> expected = row_starts(peer, peer_samples);
+        // Our ticks' length, from what the renderer wrote: whole ticks of the first pass.
+        ASSERT_FALSE(ours.empty());
+        const std::vector<std::uint8_t> wav = read_file(scratch / "out.wav");
+        const auto samples = static_cast<std::int64_t>(wav.size() - 44) / 2;
+        const auto tick_samples = static_cast<int>(samples / static_cast<std::int64_t>(ours.size()));
+        EXPECT_EQ(samples, static_cast<std::int64_t>(tick_samples) * static_cast<std::int64_t>(ours.size()));
+        const std::vector<RowStart> got = row_starts(ours, std::vector<int>(ours.size(), tick_samples));
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], expected[i])
+                << "row start " << i << ": ours at sample " << got[i].sample << " order " << got[i].order
+                << " row " << got[i].row << ", libxmp at " << expected[i].sample << " order "
+                << expected[i].order << " row " << expected[i].row;
+        }
     }
 }
 
