@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "player/replay.h"
 #include "player/song_position.h"
 #include "show/scene_table.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -43,22 +46,32 @@ std::string make_scratch_folder()
     return pattern;
 }
 
-// Runs the capture with the arguments (file names of our own making, no quoting needed); returns its exit
-// status, its stderr in `log`.
+// The words of text, split at spaces.
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> list;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) list.push_back(word);
+    return list;
+}
+
+// Runs the capture with the arguments (file names of our own making, split at spaces) and env ("NAME=value"
+// entries, split at spaces); returns its exit status, its stderr in `log`.
 int run_capture(const std::string& args, std::string* log = nullptr, const std::string& env = "")
 {
-    static int runs = 0;
-    const std::string log_path =
-        temp_root() + "/capture-test-" + std::to_string(getpid()) + "-" + std::to_string(runs++) + ".log";
-    const int status =
-        std::system((env + " " + CAPTURE + " " + args + " 2>" + log_path + " >/dev/null").c_str());
-    std::ifstream in(log_path);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    ToolOptions options;
+    options.env = words(env);
+    const ToolRun run = run_tool(CAPTURE, words(args), options);
     if (log != nullptr) {
-        *log = text;
+        *log = run.err;
     }
-    std::remove(log_path.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run.status;
+}
+
+void remove_folder(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::vector<std::uint8_t> read_bytes(const std::string& path)
@@ -207,7 +220,7 @@ protected:
         status = run_capture("--canvas " + folder + "/a --wav " + folder + "/a.wav", &log);
         summary = parse_summary(log);
     }
-    static void TearDownTestSuite() { std::system(("rm -rf " + folder).c_str()); }
+    static void TearDownTestSuite() { remove_folder(folder); }
 
     static std::vector<std::uint8_t> canvas(std::int32_t clock) { return read_canvas(folder + "/a", clock); }
 
@@ -387,7 +400,7 @@ protected:
         folder = make_scratch_folder();
         reference_status = run_capture("--until 400 --canvas " + folder + "/reference");
     }
-    static void TearDownTestSuite() { std::system(("rm -rf " + folder).c_str()); }
+    static void TearDownTestSuite() { remove_folder(folder); }
 
     static std::vector<std::uint8_t> reference(std::int32_t clock)
     {
@@ -453,10 +466,10 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     ASSERT_EQ(run_capture("--until 100 --y4m " + dir + "/v.y4m --wav " + dir + "/s.wav --mkv " + dir +
                           "/m.mkv --mp4 " + dir + "/share.mp4 --scale 2"),
               0);
-    ASSERT_EQ(std::system(("ffmpeg -v error -i " + dir + "/m.mkv -f rawvideo -pix_fmt gray " + dir +
-                           "/frames.gray -f s16le -ac 1 -ar 44100 " + dir + "/samples.raw")
-                              .c_str()),
-              0);
+    const ToolRun decode = run_tool(
+        "ffmpeg", {"-v", "error", "-i", dir + "/m.mkv", "-f", "rawvideo", "-pix_fmt", "gray",
+                   dir + "/frames.gray", "-f", "s16le", "-ac", "1", "-ar", "44100", dir + "/samples.raw"});
+    ASSERT_EQ(decode.status, 0) << decode.err;
     const std::vector<std::uint8_t> y4m = read_bytes(dir + "/v.y4m");
     const std::vector<std::uint8_t> frames = read_bytes(dir + "/frames.gray");
     const std::size_t header = std::string(y4m.begin(), y4m.end()).find('\n') + 1;
@@ -485,19 +498,16 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     const std::vector<std::uint8_t> samples = read_bytes(dir + "/samples.raw");
     EXPECT_TRUE(std::vector<std::uint8_t>(wav.begin() + 44, wav.end()) == samples);
 
-    ASSERT_EQ(
-        std::system(("ffprobe -v error -show_entries stream=codec_type,width,height,r_frame_rate,duration "
-                     "-of default=noprint_wrappers=1 " +
-                     dir + "/share.mp4 > " + dir + "/probe.txt")
-                        .c_str()),
-        0);
-    std::ifstream probe_file(dir + "/probe.txt");
-    const std::string probe{std::istreambuf_iterator<char>(probe_file), {}};
+    const ToolRun probe_run = run_tool(
+        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,width,height,r_frame_rate,duration",
+                    "-of", "default=noprint_wrappers=1", dir + "/share.mp4"});
+    ASSERT_EQ(probe_run.status, 0) << probe_run.err;
+    const std::string& probe = probe_run.out;
     EXPECT_NE(probe.find("width=1280"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=960"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
     EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
 }
 
 // --- the tool itself
@@ -528,7 +538,7 @@ TEST(CaptureTool, AnUnwritableOutputFailsWithStatus1AndLeavesNoFile)
     EXPECT_EQ(run_capture("--until 20 --mkv " + dir + "/m.mkv", &log, "PATH=/nonexistent"), 1);
     EXPECT_NE(log.find("ffmpeg"), std::string::npos) << log;
     EXPECT_FALSE(exists(dir + "/m.mkv"));
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
 }
 
 TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
@@ -552,7 +562,7 @@ TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
     // Only the capture's own names go.
     EXPECT_EQ(read_bytes(canvases + "/canvas-mine.pgm").size(), 3u);
     EXPECT_EQ(read_bytes(canvases + "/notes.txt").size(), 3u);
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
 }
 
 TEST(CaptureTool, DumpAssetsWritesTheEmbeddedContent)
@@ -568,7 +578,7 @@ TEST(CaptureTool, DumpAssetsWritesTheEmbeddedContent)
         EXPECT_EQ(read_bytes(dir + "/clip" + std::to_string(clip) + ".bin").size(),
                   8000u * static_cast<unsigned>(ClipFrameCounts[clip]));
     }
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
 }
 
 }  // namespace
