@@ -179,7 +179,10 @@ bool OutputFile::open_stream(int fd, bool large_buffer)
         return fail(saved);
     }
     if (large_buffer) {
-        std::setvbuf(file_, nullptr, _IOFBF, LARGE_BUFFER_BYTES);
+        if (!buffer_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(LARGE_BUFFER_BYTES);
+        }
+        std::setvbuf(file_, buffer_.get(), _IOFBF, LARGE_BUFFER_BYTES);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // One output, from open() to commit() or abandon(). Main thread; a path may be opened once per object at a
@@ -57,6 +58,7 @@ private:
     bool open_stream(int fd, bool large_buffer);
 
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's large buffer (stdio ignores a size without a buffer)
     std::string path_;
     std::string target_path_;  // the name a temporary file gets
     std::string temp_path_;    // empty when written directly
