@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Times vesperine-modrender against the peers on one module, whole process: openmpt123 --render and xmp -o,
-# each rendering 44100 Hz mono 16-bit with nearest-neighbour interpolation, several runs each.
+# Times vesperine-modrender against the peers on one module, whole process: xmp writing its WAV and openmpt123
+# rendering to /dev/null, each 44100 Hz mono 16-bit with nearest-neighbour interpolation, the first S seconds
+# of the song, several runs each.
 #
-#   bench/player/compare_peers.sh [--runs N] [--build DIR] [MODULE]
+#   bench/player/compare_peers.sh [--runs N] [--seconds S] [--build DIR] [MODULE]
 #
-#   MODULE   default: the demo's own module, DIR/content/module.mod (about three minutes)
+#   MODULE   default: tests/player/modules/flowerpower.mod, a real four-channel song of 22 minutes
+#   S        seconds rendered by each program (default 180)
 #   DIR      the build folder that holds tools/modrender/vesperine-modrender (default: build)
 #   N        runs per program (default 7); the medians of each are reported, with the peers' ratios to ours
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-usage() { sed -n '5,9s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '6,11s/^# \{0,1\}//p' "$0"; }
 
 runs=7
+seconds=180
 build=build
 module=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }; runs=$2; shift ;;
+        --seconds) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }; seconds=$2; shift ;;
         --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$2; shift ;;
         -h | --help) usage; exit 0 ;;
         -*) echo "compare_peers: unknown option '$1'" >&2; usage >&2; exit 2 ;;
@@ -25,7 +29,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-module=${module:-$build/content/module.mod}
+module=${module:-tests/player/modules/flowerpower.mod}
 ours=$build/tools/modrender/vesperine-modrender
 for need in "$ours" "$module"; do
     [ -e "$need" ] || { echo "compare_peers: '$need' is missing; build first" >&2; exit 1; }
@@ -56,10 +60,20 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int(
 
 seconds_of() { soxi -D "$1" 2>/dev/null || echo "?"; }
 
-read -r ours_wall ours_cpu < <(measure "$ours" "$work/song.mod" "$work/ours.wav")
-read -r xmp_wall xmp_cpu < <(measure xmp -q --nocmd -f 44100 -m -i nearest -o "$work/xmp.wav" "$work/song.mod")
-read -r openmpt_wall openmpt_cpu < <(measure openmpt123 --render --samplerate 44100 --channels 1 --no-float \
-    --filter 1 --ramping 0 --dither 0 --ctl play.at_end=stop --output-type wav --force "$work/song.mod")
+# Every program in the C locale: openmpt123 otherwise loads the locale's files again for every status update,
+# which costs it more than its rendering. It repeats the song, as the others do, until the end time.
+export LC_ALL=C
+openmpt=(openmpt123 --render --output-type wav --force --samplerate 44100 --channels 1 --no-float --filter 1
+    --ramping 0 --dither 0 --repeat -1 --end-time "$seconds" "$work/song.mod")
+read -r ours_wall ours_cpu < <(measure "$ours" --seconds "$seconds" "$work/song.mod" "$work/ours.wav")
+read -r xmp_wall xmp_cpu < <(measure xmp -q --nocmd -f 44100 -m -i nearest -t "$seconds" -o "$work/xmp.wav" \
+    "$work/song.mod")
+# openmpt123 writes beside the module: timed into a link to /dev/null, then once, untimed, into a file for the
+# length it renders.
+ln -s /dev/null "$work/song.mod.wav"
+read -r openmpt_wall openmpt_cpu < <(measure "${openmpt[@]}")
+rm "$work/song.mod.wav"
+"${openmpt[@]}" >/dev/null 2>&1
 
 # ratio A B: A / B, or "-" when B rounds to 0.
 ratio() { if [ "$(echo "$2 > 0" | bc -l)" = 1 ]; then printf '%.1f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
@@ -69,6 +83,6 @@ printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender" "$o
     "$(seconds_of "$work/ours.wav")"
 printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -o" "$xmp_wall" "$xmp_cpu" \
     "$(seconds_of "$work/xmp.wav")" "$(ratio "$xmp_wall" "$ours_wall")" "$(ratio "$xmp_cpu" "$ours_cpu")"
-printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 --render" "$openmpt_wall" \
+printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 (to null)" "$openmpt_wall" \
     "$openmpt_cpu" "$(seconds_of "$work/song.mod.wav")" "$(ratio "$openmpt_wall" "$ours_wall")" \
     "$(ratio "$openmpt_cpu" "$ours_cpu")"
