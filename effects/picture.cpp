@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+
+#include "common/random.h"
 
 void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t picture, std::int32_t clock)
 {
@@ -17,8 +18,8 @@ void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t p
     if (picture < 0 || picture >= PICTURE_COUNT) {
         return;
     }
-    const std::int32_t jy = std::rand() & 1;   // the generator is never seeded: the same hops on every run
-    const std::int32_t jx = (clock >> 5) & 1;  // one pixel right for every other 32 clock units (0.64 s)
+    const std::int32_t jy = draw_random() & 1;  // the generator is never seeded: the same hops on every run
+    const std::int32_t jx = (clock >> 5) & 1;   // one pixel right for every other 32 clock units (0.64 s)
     const std::int32_t first = PictureRowTable[picture];
     const std::int32_t height = PictureRowTable[picture + 1] - first;
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "common/random.h"
 #include "effects/blur.h"
 #include "effects/canvas.h"
 #include "effects/clip.h"
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each input starts from the same state, so that a finding replays alone.
     reset_clip_player();
     clear_feedback();
-    std::srand(1);
+    seed_random(1);
     FuzzInput in(data, size);
     const std::uint8_t pattern = in.take_u8();
     for (int i = 0; i < CANVAS_SIZE; ++i) {

@@ -2,8 +2,7 @@
 // retrigger, note cut, note delay, and the first-tick settings. Integer arithmetic only.
 #include "player/channel_effects.h"
 
-#include <cstdlib>
-
+#include "common/random.h"
 #include "player/periods.h"
 #include "player/player_driver.h"
 
@@ -151,7 +150,7 @@ void build_waveforms()
         ramp[i] = static_cast<std::int16_t>(255 - RAMP_STEP * i);
     }
     for (std::int16_t& entry : random) {
-        entry = static_cast<std::int16_t>(std::rand() % RANDOM_RANGE - 256);
+        entry = static_cast<std::int16_t>(draw_random() % RANDOM_RANGE - 256);
     }
 }
 

@@ -13,7 +13,7 @@ void pt_effect_first(std::int32_t channel, const PatternCell& cell);
 // The part of the cell's effect for the row's later ticks (tick 1 .. speed - 1). Audio thread (pt_tick).
 void pt_effect_later(std::int32_t channel, const PatternCell& cell);
 
-// Fills the ramp-down waveform and draws the random one from rand(). Main thread (pt_reset).
+// Fills the ramp-down waveform and draws the random one from draw_random(). Main thread (pt_reset).
 void build_waveforms();
 
 // Vibrato and tremolo waveform k (0 sine, 1 ramp down, 2 square, 3 random). Any thread.

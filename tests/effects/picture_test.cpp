@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "common/random.h"
 #include "fixtures.h"
 
 namespace {
@@ -41,9 +41,9 @@ std::vector<std::uint8_t> dot_strip()
 // The low bit of the random number that the next draw will take, and reseeds so that it does take it.
 std::int32_t next_jitter_row(unsigned seed)
 {
-    std::srand(seed);
-    const std::int32_t jy = std::rand() & 1;
-    std::srand(seed);
+    seed_random(seed);
+    const std::int32_t jy = draw_random() & 1;
+    seed_random(seed);
     return jy;
 }
 
@@ -77,13 +77,13 @@ TEST(PictureTest, ColumnJitterFollowsTheClockAndRowJitterTheRandomBit)
 TEST(PictureTest, EachDrawTakesExactlyOneRandomNumber)
 {
     const auto strip = dot_strip();
-    std::srand(5);
-    std::rand();
-    const int second = std::rand();
-    std::srand(5);
+    seed_random(5);
+    draw_random();
+    const int second = draw_random();
+    seed_random(5);
     auto canvas = make_canvas();
     draw_picture(*canvas, 0, 0, 0, 0, PictureStripView(strip.data(), PICTURE_STRIP_BYTES));
-    EXPECT_EQ(std::rand(), second);
+    EXPECT_EQ(draw_random(), second);
 }
 
 TEST(PictureTest, TopRowIsYOrYPlusOneAboutHalfTheTime)
@@ -200,12 +200,12 @@ TEST(PictureTest, UnknownPictureDrawsNothingAndTakesNoRandomNumber)
 {
     const auto strip = patterned_strip();
     for (std::int32_t picture : {-1, 11, 255, std::numeric_limits<std::int32_t>::min()}) {
-        std::srand(21);
-        const int first = std::rand();
-        std::srand(21);
+        seed_random(21);
+        const int first = draw_random();
+        seed_random(21);
         auto canvas = make_canvas(3);
         draw_picture(*canvas, 0, 0, picture, 0, PictureStripView(strip.data(), PICTURE_STRIP_BYTES));
-        EXPECT_EQ(std::rand(), first);
+        EXPECT_EQ(draw_random(), first);
         EXPECT_EQ((*canvas)[0], 3);
     }
 }
