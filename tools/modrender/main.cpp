@@ -35,7 +35,7 @@ void print_usage(std::FILE* to)
         "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
         "and mixer into a WAV file: 44100 Hz, mono, 16-bit. By default it plays exactly as the demo plays\n"
         "its own song: 41 ticks per second at master volume 64. Other players tick 50 times a second, so\n"
-        "at the default every song plays 50/41 times as long (about 22%% slower) than in them; use\n"
+        "at the default every song plays 50/41 times as long as in them (about 22%% slower); use\n"
         "--tick-rate 50 for their speed. Tempo commands (F20 and above) are not followed: a song that sets\n"
         "its tempo with them plays at the tick rate given here. XM, S3M, IT, MTM and 15-sample modules are\n"
         "not read.\n"
