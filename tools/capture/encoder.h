@@ -1,17 +1,91 @@
-// Encoding the captured video and sound with ffmpeg: a lossless master and an upscaled copy for sharing.
+// Encoding the show with ffmpeg as it is rendered: a lossless master and an enlarged copy for sharing, from
+// one ffmpeg process fed through pipes, so that no picture or sound is stored on the way.
 #pragma once
 
-#include <string>
+#include <sys/types.h>
 
-enum class Encoding {
-    MASTER_MKV,  // FFV1 grey + FLAC in Matroska: every frame and sample exact, native size
-    SHARE_MP4,   // H.264 + AAC in MP4, 25 fps, enlarged by the scale with nearest-neighbour pixels
-};
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "effects/canvas.h"
+#include "tools/capture/media_files.h"
+#include "tools/capture/timeline.h"
 
 // The path of an executable called `name` in a folder of PATH, or an empty string when there is none.
 std::string find_on_path(const char* name);
 
-// Runs ffmpeg (no shell: the names go to it as arguments) on a Y4M and a WAV file and writes `output`, which
-// appears only when ffmpeg has succeeded. Returns an empty string, or what went wrong. Main thread.
-std::string encode_with_ffmpeg(const std::string& ffmpeg, const std::string& y4m, const std::string& wav,
-                               Encoding encoding, int scale, const std::string& output);
+// The show's whole sound, rendered by a child process running the capture with these settings (the show runs
+// once per process), into a nameless file in TMPDIR (or /tmp): its descriptor at offset 0, or -1 with `error`
+// set (empty when *stop was set). About 15 MB for the whole show.
+int render_sound_ahead(const CaptureSettings& settings, const volatile std::sig_atomic_t* stop,
+                       std::string& error);
+
+struct EncoderOutputs {
+    std::string mkv;  // FFV1 grey + FLAC in Matroska: every frame and sample exact, native size; empty: none
+    std::string mp4;  // H.264 + AAC in MP4, 25 fps, enlarged `scale` times with sharp pixels; empty: none
+    int scale = 1;
+};
+
+// One ffmpeg process (started without a shell: every name goes to it as one argument) reading the screen as
+// YUV4MPEG2 through a pipe as the show renders, and the sound, rendered whole before, as raw 16-bit samples
+// from a file; it reports its progress through another pipe. (The sound cannot come through a second pipe
+// beside the picture: ffmpeg reads its inputs' first seconds one input after the other before encoding, so
+// the picture's pipe fills while it waits for sound that only more pictures would bring.) Writing a frame
+// waits while ffmpeg is behind. The outputs appear under their names only when ffmpeg has succeeded. Main
+// thread.
+class StreamEncoder {
+public:
+    StreamEncoder() = default;
+    StreamEncoder(const StreamEncoder&) = delete;
+    StreamEncoder& operator=(const StreamEncoder&) = delete;
+    ~StreamEncoder();  // abort()s an encode that did not finish
+
+    // Stops waiting (the current call returns false) once *stop is non-zero: set by a signal handler.
+    void set_stop_flag(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+    // Called while waiting for ffmpeg, at least twice a second, and after each of its progress reports.
+    void set_progress_callback(std::function<void()> callback) { on_progress_ = std::move(callback); }
+
+    // sound_fd: the whole sound, 44100 Hz mono signed 16-bit little-endian samples, read from its current
+    // offset to its end.
+    bool start(const std::string& ffmpeg, const EncoderOutputs& outputs, int sound_fd);
+    bool write_frame(const Canvas* canvas);  // the screen presented for the canvas; null: the black screen
+    // Ends the inputs, waits for ffmpeg to finish, and gives the outputs their names.
+    bool finish();
+    // Stops ffmpeg at once and removes what it wrote.
+    void abort();
+
+    long long frames_encoded() const { return frames_encoded_; }  // as ffmpeg last reported
+    double speed() const { return speed_; }                       // times real time, as ffmpeg last reported
+    const std::string& error() const { return error_; }
+
+private:
+    bool pump(bool until_video_written, int timeout_ms);
+    bool fail_after_child_stopped();
+    bool wait_for_child(int* status = nullptr);
+    std::string ffmpeg_failure(int status) const;
+    bool read_progress();
+    void read_messages();
+    bool fail(const std::string& message);
+    bool stopped() const { return stop_ != nullptr && *stop_ != 0; }
+    void close_fd(int& fd);
+
+    pid_t child_ = -1;
+    int video_fd_ = -1;
+    int progress_fd_ = -1;
+    int messages_fd_ = -1;
+    PendingFile mkv_;
+    PendingFile mp4_;
+    std::string ffmpeg_;
+    std::vector<std::uint8_t> frame_;  // the frame being written: its header and 640 x 480 grey values
+    std::size_t frame_written_ = 0;
+    std::string progress_line_;
+    std::string messages_;  // ffmpeg's last messages
+    long long frames_encoded_ = 0;
+    double speed_ = 0.0;
+    const volatile std::sig_atomic_t* stop_ = nullptr;
+    std::function<void()> on_progress_;
+    std::string error_;
+};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -339,48 +340,103 @@ int dump_assets(const std::string& dir)
 }
 
 // Writes what the options ask for, and shows progress on a terminal.
-class FileSink : public CaptureSink {
+// Set by SIGINT, SIGTERM and SIGHUP: the number of the signal that asks the capture to stop.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal)
+{
+    stop_signal = signal;
+}
+
+void catch_stop_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+    // A reader that goes away shows as a failed write, reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One line on a terminal, redrawn in place from the first frame to the last encoded byte.
+class ProgressDisplay {
 public:
-    FileSink(WavWriter* wav, Y4mWriter* y4m, std::string canvas_dir, std::int32_t until)
-        : wav_(wav),
-          y4m_(y4m),
-          canvas_dir_(std::move(canvas_dir)),
-          until_(until),
-          show_progress_(isatty(STDERR_FILENO) != 0),
-          started_(std::chrono::steady_clock::now())
+    explicit ProgressDisplay(std::int32_t until)
+        : until_(until), shown_(isatty(STDERR_FILENO) != 0), started_(std::chrono::steady_clock::now())
     {
     }
 
-    bool write_audio(std::span<const std::int16_t> samples) override
+    // After each rendered frame.
+    void rendered(int frames, std::int32_t clock, SongPosition position)
     {
-        return wav_ == nullptr || check(wav_->write(samples), wav_->error());
-    }
-
-    bool write_frame(int /*index*/, std::int32_t clock, const Canvas* canvas) override
-    {
-        if (y4m_ != nullptr && !check(y4m_->write(canvas), y4m_->error())) {
-            return false;
-        }
-        if (canvas != nullptr && !canvas_dir_.empty()) {
-            const std::string error = write_canvas_pgm(canvas_dir_, clock, *canvas);
-            return check(error.empty(), error);
-        }
-        return true;
-    }
-
-    void report_progress(std::int32_t clock, SongPosition position) override
-    {
-        if (!show_progress_ || clock % 50 != 0) {
-            return;
-        }
         // The share done: by the song position against the show's end, or by the clock against --until.
         double done = position > 0 ? static_cast<double>(position) / (SHOW_END_POSITION + 1) : 0.0;
         if (until_ != std::numeric_limits<std::int32_t>::max()) {
             done = std::max(done, static_cast<double>(clock) / until_);
         }
-        done = std::min(done, 1.0);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        render_done_ = std::min(done, 1.0);
+        frames_rendered_ = frames;
+        position_ = position;
+        clock_ = clock;
+        draw(false);
+    }
+    void rendering_over(int frames)
+    {
+        render_done_ = 1.0;
+        frames_rendered_ = frames;
+        total_frames_ = frames;
+    }
+    // While encoding: what ffmpeg last reported.
+    void encoded(long long frames, double speed)
+    {
+        encoding_ = true;
+        frames_encoded_ = frames;
+        speed_ = speed;
+        draw(false);
+    }
+    void end()
+    {
+        if (shown_ && drawn_) {
+            std::fputc('\n', stderr);
+        }
+        drawn_ = false;
+    }
+    double elapsed() const { return seconds_since(started_); }
+
+private:
+    void draw(bool force)
+    {
+        if (!shown_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && drawn_ && now - last_drawn_ < std::chrono::milliseconds(200)) {
+            return;
+        }
+        last_drawn_ = now;
+        drawn_ = true;
+        double done = render_done_;
+        char what[96];
+        if (encoding_) {
+            // Frames through ffmpeg against all the frames: known once rendering is over, estimated before.
+            const double total = total_frames_ > 0    ? total_frames_
+                                 : render_done_ > 0.0 ? frames_rendered_ / render_done_
+                                                      : 0.0;
+            done = total > 0.0 ? std::min(1.0, static_cast<double>(frames_encoded_) / total) : 0.0;
+            std::snprintf(what, sizeof what, "encoded %lld of %s%.0f frames, %.2gx", frames_encoded_,
+                          total_frames_ > 0 ? "" : "~", total, speed_);
+        } else {
+            std::snprintf(what, sizeof what, "position %4d, clock %6d", position_, clock_);
+        }
+        const double elapsed = seconds_since(started_);
         const int left = done > 0.0 ? static_cast<int>(elapsed * (1.0 - done) / done) : 0;
         char bar[31];
         const int filled = static_cast<int>(done * 30);
@@ -388,15 +444,111 @@ public:
             bar[i] = i < filled ? '#' : '.';
         }
         bar[30] = '\0';
-        std::fprintf(stderr, "\r[%s] position %4d, clock %6d, %d:%02d left ", bar, position, clock, left / 60,
-                     left % 60);
+        std::fprintf(stderr, "\r[%s] %s, %d:%02d left \033[K", bar, what, left / 60, left % 60);
     }
 
-    void end_progress()
+    std::int32_t until_;
+    bool shown_;
+    bool drawn_ = false;
+    bool encoding_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point last_drawn_;
+    double render_done_ = 0.0;
+    int frames_rendered_ = 0;
+    int total_frames_ = 0;
+    long long frames_encoded_ = 0;
+    double speed_ = 0.0;
+    SongPosition position_ = 0;
+    std::int32_t clock_ = 0;
+};
+
+// The canvas folder's files of this capture, removed again when it fails or is interrupted.
+class CanvasFiles {
+public:
+    explicit CanvasFiles(std::string dir) : dir_(std::move(dir)) {}
+    CanvasFiles(const CanvasFiles&) = delete;
+    CanvasFiles& operator=(const CanvasFiles&) = delete;
+    ~CanvasFiles()
     {
-        if (show_progress_) {
-            std::fputc('\n', stderr);
+        if (!kept_) {
+            remove_written();
         }
+    }
+
+    std::string prepare(bool force)
+    {
+        struct stat info {};
+        made_folder_ = stat(dir_.c_str(), &info) != 0;
+        return prepare_canvas_folder(dir_, force);
+    }
+    std::string write(std::int32_t clock, const Canvas& canvas)
+    {
+        std::string error = write_canvas_pgm(dir_, clock, canvas);
+        if (error.empty()) {
+            last_clock_ = clock;
+        }
+        return error;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    void remove_written()
+    {
+        for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= last_clock_; clock += FRAME_CLOCK_STEP) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/canvas-%05d.pgm", static_cast<int>(clock));
+            unlink((dir_ + name).c_str());
+        }
+        if (made_folder_) {
+            rmdir(dir_.c_str());
+        }
+    }
+
+    std::string dir_;
+    bool made_folder_ = false;
+    bool kept_ = false;
+    std::int32_t last_clock_ = 0;
+};
+
+// Writes what the options ask for, and feeds the encoder.
+class FileSink : public CaptureSink {
+public:
+    FileSink(WavWriter* wav, Y4mWriter* y4m, CanvasFiles* canvases, StreamEncoder* encoder,
+             ProgressDisplay& progress)
+        : wav_(wav), y4m_(y4m), canvases_(canvases), encoder_(encoder), progress_(progress)
+    {
+    }
+
+    bool write_audio(std::span<const std::int16_t> samples) override
+    {
+        if (stop_signal != 0) {
+            return false;
+        }
+        return wav_ == nullptr || check(wav_->write(samples), wav_->error());
+    }
+
+    bool write_frame(int index, std::int32_t clock, const Canvas* canvas) override
+    {
+        if (stop_signal != 0) {
+            return false;
+        }
+        frames_ = index + 1;
+        if (y4m_ != nullptr && !check(y4m_->write(canvas), y4m_->error())) {
+            return false;
+        }
+        if (encoder_ != nullptr && !check(encoder_->write_frame(canvas), encoder_->error())) {
+            return false;
+        }
+        if (canvas != nullptr && canvases_ != nullptr) {
+            const std::string error = canvases_->write(clock, *canvas);
+            return check(error.empty(), error);
+        }
+        return true;
+    }
+
+    void report_progress(std::int32_t clock, SongPosition position) override
+    {
+        progress_.rendered(frames_, clock, position);
     }
 
     const std::string& error() const { return error_; }
@@ -412,10 +564,10 @@ private:
 
     WavWriter* wav_;
     Y4mWriter* y4m_;
-    std::string canvas_dir_;
-    std::int32_t until_;
-    bool show_progress_;
-    std::chrono::steady_clock::time_point started_;
+    CanvasFiles* canvases_;
+    StreamEncoder* encoder_;
+    ProgressDisplay& progress_;
+    int frames_ = 0;
     std::string error_;
 };
 
@@ -425,50 +577,20 @@ int fail(const std::string& message)
     return 1;
 }
 
-// A private folder for the encoder's inputs, removed with everything in it when the capture ends.
-class ScratchFolder {
-public:
-    ~ScratchFolder()
-    {
-        for (const std::string& file : files_) {
-            unlink(file.c_str());
-        }
-        if (!path_.empty()) {
-            rmdir(path_.c_str());
-        }
-    }
-    bool make()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vesperine-capture.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            return false;
-        }
-        path_ = pattern;
-        return true;
-    }
-    std::string file(const char* name)
-    {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
-}  // namespace
-
-int main(int argc, char* argv[])
+std::string size_of(const std::string& path)
 {
-    const Options options = parse_options(argc, argv);
-    if (!options.dump_assets.empty()) {
-        return dump_assets(options.dump_assets);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return path;
     }
+    char text[64];
+    std::snprintf(text, sizeof text, " (%.1f MB)", static_cast<double>(info.st_size) / 1e6);
+    return path + text;
+}
 
+// The capture itself; every output it did not finish is removed on the way out.
+int capture(const Options& options)
+{
     const bool encoding = !options.mkv.empty() || !options.mp4.empty();
     std::string ffmpeg;
     if (encoding) {
@@ -478,68 +600,103 @@ int main(int argc, char* argv[])
                         " needs ffmpeg, and there is none on PATH");
         }
     }
-    // The encoder reads the WAV and the Y4M once they are complete: the ones asked for, or scratch copies.
-    ScratchFolder scratch;
-    if (encoding && (options.wav.empty() || options.y4m.empty()) && !scratch.make()) {
-        return fail(std::string("cannot make a scratch folder: ") + std::strerror(errno));
-    }
-    const std::string wav_path = !options.wav.empty() ? options.wav
-                                 : encoding           ? scratch.file("sound.wav")
-                                                      : "";
-    const std::string y4m_path = !options.y4m.empty() ? options.y4m
-                                 : encoding           ? scratch.file("video.y4m")
-                                                      : "";
     WavWriter wav;
     Y4mWriter y4m;
-    if (!wav_path.empty() && !wav.open(wav_path)) {
+    if (!options.wav.empty() && !wav.open(options.wav)) {
         return fail(wav.error());
     }
-    if (!y4m_path.empty() && !y4m.open(y4m_path)) {
+    if (!options.y4m.empty() && !y4m.open(options.y4m)) {
         return fail(y4m.error());
     }
+    StreamEncoder encoder;
+    ProgressDisplay progress(options.settings.until);
+    if (encoding) {
+        std::string error;
+        const int sound = render_sound_ahead(options.settings, &stop_signal, error);
+        if (sound < 0) {
+            return stop_signal != 0 ? 1 : fail(error);
+        }
+        encoder.set_stop_flag(&stop_signal);
+        encoder.set_progress_callback(
+            [&encoder, &progress] { progress.encoded(encoder.frames_encoded(), encoder.speed()); });
+        const bool started = encoder.start(ffmpeg, {options.mkv, options.mp4, options.scale}, sound);
+        close(sound);
+        if (!started) {
+            return stop_signal != 0 ? 1 : fail(encoder.error());
+        }
+    }
     // Last of the outputs, so that a capture refused for another output leaves no folder behind.
+    CanvasFiles canvases(options.canvas);
     if (!options.canvas.empty()) {
-        if (const std::string error = prepare_canvas_folder(options.canvas, options.force); !error.empty()) {
+        if (const std::string error = canvases.prepare(options.force); !error.empty()) {
             return fail(error);
         }
     }
 
-    FileSink sink(wav_path.empty() ? nullptr : &wav, y4m_path.empty() ? nullptr : &y4m, options.canvas,
-                  options.settings.until);
+    FileSink sink(options.wav.empty() ? nullptr : &wav, options.y4m.empty() ? nullptr : &y4m,
+                  options.canvas.empty() ? nullptr : &canvases, encoding ? &encoder : nullptr, progress);
     const CaptureResult result = run_capture(options.settings, sink);
-    sink.end_progress();
+    if (stop_signal != 0) {
+        progress.end();
+        return 1;
+    }
     if (!result.music_started) {
+        progress.end();
         return fail("the music did not start on the first sound buffer");
     }
     if (!result.complete) {
+        progress.end();
         return fail(sink.error());
     }
-    if (!wav_path.empty() && !wav.finish()) {
+    progress.rendering_over(result.video_frames);
+    if (!options.wav.empty() && !wav.finish()) {
+        progress.end();
         return fail(wav.error());
     }
-    if (!y4m_path.empty() && !y4m.finish()) {
+    if (!options.y4m.empty() && !y4m.finish()) {
+        progress.end();
         return fail(y4m.error());
     }
-    if (encoding && isatty(STDERR_FILENO) != 0) {
-        std::fprintf(stderr, "vesperine-capture: encoding with %s\n", ffmpeg.c_str());
+    if (encoding && !encoder.finish()) {
+        progress.end();
+        return stop_signal != 0 ? 1 : fail(encoder.error());
     }
-    if (!options.mkv.empty()) {
-        if (const std::string error =
-                encode_with_ffmpeg(ffmpeg, y4m_path, wav_path, Encoding::MASTER_MKV, 1, options.mkv);
-            !error.empty()) {
-            return fail(error);
-        }
-    }
-    if (!options.mp4.empty()) {
-        if (const std::string error = encode_with_ffmpeg(ffmpeg, y4m_path, wav_path, Encoding::SHARE_MP4,
-                                                         options.scale, options.mp4);
-            !error.empty()) {
-            return fail(error);
-        }
-    }
+    progress.end();
+    canvases.keep();
     std::fprintf(stderr,
                  "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d%s\n",
                  result.video_frames, static_cast<long long>(result.samples), result.last_clock,
                  result.last_position, result.show_quit ? " (the show ended)" : "");
+    std::string written;
+    for (const std::string* path : {&options.wav, &options.y4m, &options.mkv, &options.mp4}) {
+        if (!path->empty()) {
+            written += (written.empty() ? "" : ", ") + size_of(*path);
+        }
+    }
+    if (!options.canvas.empty()) {
+        written += (written.empty() ? "" : ", ") + std::to_string(result.video_frames - 1) + " canvases in " +
+                   options.canvas;
+    }
+    std::fprintf(stderr, "vesperine-capture: wrote %s in %.1f s\n", written.c_str(), progress.elapsed());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const Options options = parse_options(argc, argv);
+    if (!options.dump_assets.empty()) {
+        return dump_assets(options.dump_assets);
+    }
+    catch_stop_signals();
+    const int status = capture(options);
+    if (stop_signal != 0) {
+        // Everything unfinished is gone; end as the signal would have ended the capture.
+        const int signal = stop_signal;
+        std::fputs("vesperine-capture: interrupted\n", stderr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
 }

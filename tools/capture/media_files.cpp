@@ -184,11 +184,11 @@ bool WavWriter::finish()
     return file_.write_at(0, header, sizeof header) && file_.commit();
 }
 
-void screen_luma(const Canvas* canvas, std::uint8_t (&luma)[SCREEN_LUMA_BYTES])
+void screen_luma(const Canvas* canvas, std::uint8_t* luma)
 {
     static_assert(SCREEN_LUMA_BYTES == SCREEN_WIDTH * SCREEN_HEIGHT);
     if (canvas == nullptr) {
-        std::memset(luma, 0, sizeof luma);
+        std::memset(luma, 0, SCREEN_LUMA_BYTES);
         return;
     }
     // Every palette entry is c x 0x010101: its lowest byte is the grey value; the dimmed line below halves
@@ -224,7 +224,7 @@ bool Y4mWriter::write(const Canvas* canvas)
 {
     static std::uint8_t luma[SCREEN_LUMA_BYTES];
     screen_luma(canvas, luma);
-    return file_.write(Y4M_FRAME_HEADER, sizeof Y4M_FRAME_HEADER - 1) && file_.write(luma, sizeof luma);
+    return file_.write(Y4M_FRAME_HEADER, sizeof Y4M_FRAME_HEADER - 1) && file_.write(luma, SCREEN_LUMA_BYTES);
 }
 
 bool Y4mWriter::finish()

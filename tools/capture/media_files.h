@@ -26,6 +26,7 @@ public:
     bool is_open() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& temp_path() const { return temp_path_; }
+    int fd() const { return file_ != nullptr ? fileno(file_) : -1; }
     const std::string& error() const { return error_; }  // "cannot write PATH: reason" after a failure
 
 private:
@@ -57,7 +58,7 @@ constexpr char Y4M_FRAME_HEADER[] = "FRAME\n";
 
 // The grey value of each pixel of the 640 x 480 screen the presenter shows for `canvas` with the current grey
 // palette (see draw_canvas_lines), row after row; null is the black screen. Main thread.
-void screen_luma(const Canvas* canvas, std::uint8_t (&luma)[SCREEN_LUMA_BYTES]);
+void screen_luma(const Canvas* canvas, std::uint8_t* luma);  // SCREEN_LUMA_BYTES
 
 // A YUV4MPEG2 stream of 640 x 480 grey frames at 25 per second, full range: the luma of each pixel is the
 // grey value of the presented screen.
