@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/assets.h"
@@ -602,6 +603,50 @@ TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
     // Only the capture's own names go.
     EXPECT_EQ(read_bytes(canvases + "/canvas-mine.pgm").size(), 3u);
     EXPECT_EQ(read_bytes(canvases + "/notes.txt").size(), 3u);
+    remove_folder(dir);
+}
+
+// Outputs through a link, into a FIFO and to the standard output get the same bytes as plain files, and the
+// link and the FIFO stay what they are.
+TEST(CaptureTool, OutputsGoThroughLinksFifosAndTheStandardOutput)
+{
+    const std::string dir = make_scratch_folder();
+    ASSERT_EQ(run_capture("--until 20 --wav " + dir + "/plain.wav --y4m " + dir + "/plain.y4m"), 0);
+    const std::vector<std::uint8_t> wav = read_bytes(dir + "/plain.wav");
+    const std::vector<std::uint8_t> y4m = read_bytes(dir + "/plain.y4m");
+    ASSERT_EQ(wav.size(), 44u + 2 * 1764 * 11);
+
+    std::filesystem::create_symlink("target.wav", dir + "/link.wav");
+    ASSERT_EQ(mkfifo((dir + "/video.fifo").c_str(), 0600), 0);
+    std::vector<std::uint8_t> from_fifo;
+    std::thread reader([&] { from_fifo = read_bytes(dir + "/video.fifo"); });
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ToolOptions options;
+    options.stdout_fd = out[1];
+    // The sound twice: through the link and down the pipe (small enough for the pipe to hold).
+    const ToolRun link_run =
+        run_tool(CAPTURE, {"--until", "20", "--wav", dir + "/link.wav", "--y4m", dir + "/video.fifo"});
+    const ToolRun pipe_run = run_tool(CAPTURE, {"--until", "20", "--wav", "-"}, options);
+    close(out[1]);
+    std::vector<std::uint8_t> from_pipe;
+    std::uint8_t buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        from_pipe.insert(from_pipe.end(), buffer, buffer + n);
+    }
+    close(out[0]);
+    reader.join();
+    EXPECT_EQ(link_run.status, 0) << link_run.err;
+    EXPECT_EQ(pipe_run.status, 0) << pipe_run.err;
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wav"));
+    EXPECT_TRUE(read_bytes(dir + "/target.wav") == wav);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/video.fifo"));
+    EXPECT_TRUE(from_fifo == y4m);
+    // Down a pipe the header cannot be filled in at the end: the streaming sizes, the same samples.
+    ASSERT_EQ(from_pipe.size(), wav.size());
+    EXPECT_EQ(std::memcmp(from_pipe.data(), "RIFF", 4), 0);
+    EXPECT_TRUE(std::equal(from_pipe.begin() + 44, from_pipe.end(), wav.begin() + 44));
     remove_folder(dir);
 }
 

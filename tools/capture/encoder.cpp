@@ -242,8 +242,8 @@ bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outpu
         return fail(std::string("cannot start ") + ffmpeg + ": " + std::strerror(errno));
     }
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int mkv_fd = mkv_.is_open() ? mkv_.fd() : -1;
-    const int mp4_fd = mp4_.is_open() ? mp4_.fd() : -1;
+    const int mkv_fd = mkv_.is_open() ? fileno(mkv_.stream()) : -1;
+    const int mp4_fd = mp4_.is_open() ? fileno(mp4_.stream()) : -1;
     child_ = fork();
     if (child_ == 0) {
         // Its own process group: a Ctrl-C on the terminal reaches the capture, which stops ffmpeg itself.

@@ -76,8 +76,8 @@ private:
     int video_fd_ = -1;
     int progress_fd_ = -1;
     int messages_fd_ = -1;
-    PendingFile mkv_;
-    PendingFile mp4_;
+    OutputFile mkv_;
+    OutputFile mp4_;
     std::string ffmpeg_;
     std::vector<std::uint8_t> frame_;  // the frame being written: its header and 640 x 480 grey values
     std::size_t frame_written_ = 0;

@@ -27,7 +27,7 @@ constexpr char USAGE[] =
     "usage: vesperine-capture [OPTION]...\n"
     "Renders the whole show with its own code on a virtual clock and writes its sound and pictures.\n"
     "\n"
-    "  --wav FILE          the sound: 44100 Hz mono 16-bit PCM WAV\n"
+    "  --wav FILE          the sound: 44100 Hz mono 16-bit PCM WAV (FILE '-': the standard output)\n"
     "  --y4m FILE          the 640 x 480 screen at 25 frames per second as YUV4MPEG2 (grey, full range)\n"
     "  --canvas DIR        each rendered frame's 320 x 200 canvas as DIR/canvas-CCCCC.pgm (CCCCC: show "
     "clock)\n"
@@ -143,6 +143,13 @@ void check_combination(const Options& options)
     }
     if (!outputs) {
         usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv or --mp4");
+    }
+    int to_stdout = 0;
+    for (const std::string* path : {&options.wav, &options.y4m, &options.mkv, &options.mp4}) {
+        to_stdout += *path == "-" ? 1 : 0;
+    }
+    if (to_stdout > 1) {
+        usage_error("only one output can go to the standard output ('-')");
     }
     if (options.scale_given && options.mp4.empty()) {
         usage_error("--scale enlarges the MP4 only, and there is no --mp4");
@@ -329,7 +336,7 @@ int dump_assets(const std::string& dir)
         assets.push_back({"clip" + std::to_string(clip) + ".bin", clip_file(clip)});
     }
     for (const Asset& asset : assets) {
-        PendingFile file;
+        OutputFile file;
         if (!file.open(dir + "/" + asset.name) || !file.write(asset.bytes.data(), asset.bytes.size()) ||
             !file.commit()) {
             std::fprintf(stderr, "vesperine-capture: %s\n", file.error().c_str());
@@ -580,6 +587,9 @@ int fail(const std::string& message)
 std::string size_of(const std::string& path)
 {
     struct stat info {};
+    if (path == "-") {
+        return "the standard output";
+    }
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return path;
     }

@@ -1,5 +1,5 @@
-// The capture's output files: WAV sound, YUV4MPEG2 video, PGM canvases, each written under a temporary name
-// beside the one asked for and renamed into place only when complete.
+// The capture's output files: YUV4MPEG2 video and PGM canvases, written as the tools' outputs are (see
+// output/output_file.h); the sound goes through output/wav_writer.h.
 #pragma once
 
 #include <cstdint>
@@ -8,49 +8,8 @@
 #include <string>
 
 #include "effects/canvas.h"
-
-// A file that appears under its name only when committed. Until then it is written as ".NAME.XXXXXX" in the
-// same folder; abandoning it, or destroying it uncommitted, removes that. Main thread.
-class PendingFile {
-public:
-    PendingFile() = default;
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile();
-
-    bool open(const std::string& path, bool large_buffer = true);  // large_buffer: 1 MiB of buffering
-    bool write(const void* data, std::size_t size);
-    bool write_at(long offset, const void* data, std::size_t size);  // overwrites bytes already written
-    bool commit();
-    void abandon();
-    bool is_open() const { return file_ != nullptr; }
-    const std::string& path() const { return path_; }
-    const std::string& temp_path() const { return temp_path_; }
-    int fd() const { return file_ != nullptr ? fileno(file_) : -1; }
-    const std::string& error() const { return error_; }  // "cannot write PATH: reason" after a failure
-
-private:
-    bool fail(const char* what);
-
-    std::FILE* file_ = nullptr;
-    std::string path_;
-    std::string temp_path_;
-    std::string error_;
-};
-
-// 44100 Hz mono signed 16-bit PCM WAV; the sizes in the header are filled in by finish().
-class WavWriter {
-public:
-    bool open(const std::string& path);
-    bool write(std::span<const std::int16_t> samples);
-    bool finish();  // completes the header and commits the file
-    const std::string& error() const { return file_.error(); }
-    const std::string& path() const { return file_.path(); }
-
-private:
-    PendingFile file_;
-    std::uint32_t data_bytes_ = 0;
-};
+#include "output/output_file.h"
+#include "output/wav_writer.h"
 
 constexpr int SCREEN_LUMA_BYTES = 640 * 480;
 constexpr char Y4M_STREAM_HEADER[] = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono XCOLORRANGE=FULL\n";
@@ -71,7 +30,7 @@ public:
     const std::string& path() const { return file_.path(); }
 
 private:
-    PendingFile file_;
+    OutputFile file_;
 };
 
 // Writes the canvas as DIR/canvas-CCCCC.pgm (binary PGM, 320 x 200, maxval 255), CCCCC the show clock.
