@@ -1,11 +1,12 @@
 // Clip player: one-bit frames in ping-pong order, cross-faded by the fraction of a float position.
 #include "effects/clip.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,27 +16,41 @@ constexpr double WRAP_STEPS_PER_FRAME = 1000.0;  // a negative position moves up
 constexpr int PIXELS_PER_BYTE = 8;
 static_assert(CLIP_FRAME_BYTES * PIXELS_PER_BYTE == CANVAS_SIZE);
 
-// BitExpandTable[b][k]: CLIP_LIT when bit k of b is set (bit 0 is the leftmost pixel of the byte), else 0.
-using BitExpandTable = std::array<std::array<std::uint8_t, PIXELS_PER_BYTE>, 256>;
-constexpr BitExpandTable build_bit_expand_table()
+// Eight pixels, those of one frame byte, as one 64-bit word: pixel k in the word's k-th byte in memory.
+using PixelWord = std::uint64_t;
+static_assert(sizeof(PixelWord) == PIXELS_PER_BYTE);
+constexpr PixelWord EVERY_BYTE = 0x0101010101010101u;  // a byte value times this fills all eight pixels
+constexpr PixelWord LOW_SEVEN_BITS = 0x7f7f7f7f7f7f7f7fu;
+constexpr PixelWord TOP_BITS = 0x8080808080808080u;
+
+// BitMask[b]: 0xff in the pixels whose bit is set in b (bit 0 is the leftmost pixel of the byte), else 0.
+using BitMaskTable = std::array<PixelWord, 256>;
+constexpr BitMaskTable build_bit_mask_table()
 {
-    BitExpandTable table{};
+    BitMaskTable table{};
     for (int b = 0; b < 256; ++b) {
+        std::array<std::uint8_t, PIXELS_PER_BYTE> pixels{};
         for (int k = 0; k < PIXELS_PER_BYTE; ++k) {
-            table[b][k] = (b >> k) & 1 ? CLIP_LIT : 0;
+            pixels[static_cast<std::size_t>(k)] = (b >> k) & 1 ? 0xff : 0;
         }
+        table[static_cast<std::size_t>(b)] = std::bit_cast<PixelWord>(pixels);
     }
     return table;
 }
-constexpr BitExpandTable BitExpand = build_bit_expand_table();
+constexpr BitMaskTable BitMask = build_bit_mask_table();
 
-using FadeWeights = std::array<std::uint8_t, 256>;
+// Each byte x + y, or 255 where that passes 255: the sum of the low seven bits, the top bits added without
+// carry, and every byte whose top bit carried out set to 255.
+constexpr PixelWord add_saturated(PixelWord x, PixelWord y)
+{
+    const PixelWord sum = ((x & LOW_SEVEN_BITS) + (y & LOW_SEVEN_BITS)) ^ ((x ^ y) & TOP_BITS);
+    const PixelWord carried = ((x & y) | ((x | y) & ~sum)) & TOP_BITS;
+    return sum | ((carried >> 7) * 0xff);
+}
 
 struct ClipPlayer {
     ClipState state;
     std::int32_t last_ms = 0;  // the argument of the previous draw_clip, whichever clip it drew
-    FadeWeights fade_out{};    // entry i = trunc(i * (1 - w)), rebuilt on every call
-    FadeWeights fade_in{};     // entry i = trunc(i * w)
 };
 ClipPlayer player;
 
@@ -72,32 +87,29 @@ float advance_position(float position, std::int64_t dt_ms, std::int32_t frame_co
     return p;
 }
 
-void build_fade_weights(float w)
+// A lit pixel of a frame faded by weight, truncated: trunc(254 x weight). An unlit one fades to 0.
+std::uint8_t faded_lit(double weight)
 {
-    const double fade_out = 1.0 - static_cast<double>(w);
-    const double fade_in = static_cast<double>(w);
-    for (int i = 0; i < 256; ++i) {
-        player.fade_out[i] = static_cast<std::uint8_t>(static_cast<double>(i) * fade_out);
-        player.fade_in[i] = static_cast<std::uint8_t>(static_cast<double>(i) * fade_in);
-    }
+    return static_cast<std::uint8_t>(static_cast<double>(CLIP_LIT) * weight);
 }
 
+// Frame a faded out by 1 - w plus frame b faded in by w, a byte (eight pixels) at a time. The two fades of a
+// lit pixel sum to at most 254, so no pixel's sum carries into the next.
 template <bool ADD>
-void blend_frames(Canvas& canvas, const std::uint8_t* frame_a, const std::uint8_t* frame_b)
+void blend_frames(Canvas& canvas, const std::uint8_t* frame_a, const std::uint8_t* frame_b, float w)
 {
-    const FadeWeights& fade_out = player.fade_out;
-    const FadeWeights& fade_in = player.fade_in;
+    const PixelWord lit_a = faded_lit(1.0 - static_cast<double>(w)) * EVERY_BYTE;
+    const PixelWord lit_b = faded_lit(static_cast<double>(w)) * EVERY_BYTE;
     for (int i = 0; i < CLIP_FRAME_BYTES; ++i) {
-        const auto& a = BitExpand[frame_a[i]];
-        const auto& b = BitExpand[frame_b[i]];
+        const PixelWord value = (BitMask[frame_a[i]] & lit_a) + (BitMask[frame_b[i]] & lit_b);
         std::uint8_t* out = canvas.data() + i * PIXELS_PER_BYTE;
-        for (int k = 0; k < PIXELS_PER_BYTE; ++k) {
-            const int value = fade_out[a[k]] + fade_in[b[k]];
-            if constexpr (ADD) {
-                out[k] = static_cast<std::uint8_t>(std::min(255, out[k] + value));
-            } else {
-                out[k] = static_cast<std::uint8_t>(value);
-            }
+        if constexpr (ADD) {
+            PixelWord under;
+            std::memcpy(&under, out, sizeof under);
+            const PixelWord sum = add_saturated(under, value);
+            std::memcpy(out, &sum, sizeof sum);
+        } else {
+            std::memcpy(out, &value, sizeof value);
         }
     }
 }
@@ -150,13 +162,12 @@ void draw_clip(Canvas& canvas, Clip& clip, std::int32_t ms, std::int32_t mode)
     const std::int64_t frame_a = ping_pong_frame(step_a, clip.frame_count);
     const std::int64_t frame_b = ping_pong_frame(step_b, clip.frame_count);
 
-    build_fade_weights(static_cast<float>(static_cast<double>(p) - low));
-
+    const auto w = static_cast<float>(static_cast<double>(p) - low);
     const std::uint8_t* a = clip.frames + static_cast<std::ptrdiff_t>(frame_a) * CLIP_FRAME_BYTES;
     const std::uint8_t* b = clip.frames + static_cast<std::ptrdiff_t>(frame_b) * CLIP_FRAME_BYTES;
     if (mode == 0) {
-        blend_frames<true>(canvas, a, b);
+        blend_frames<true>(canvas, a, b, w);
     } else {
-        blend_frames<false>(canvas, a, b);
+        blend_frames<false>(canvas, a, b, w);
     }
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "fixtures.h"
@@ -89,6 +91,42 @@ TEST_F(ClipTest, AddModeSaturatesAndLeavesUnlitPixels)
     EXPECT_EQ((*canvas)[8], 255);         // 200 + 190
     EXPECT_EQ((*canvas)[9], 73);          // 10 + 63
     EXPECT_EQ((*canvas)[0], 200);         // lit in neither frame
+}
+
+// Every pixel as the clip player defines it: trunc(254 x (1 - w)) where frame a is lit, plus trunc(254 x w)
+// where frame b is lit, added onto the canvas with saturation (mode 0) or replacing it. Random frames over
+// canvases of every value, at fractions across the range, in both modes.
+TEST_F(ClipTest, EveryPixelIsTheFadedPairAddedOrReplacing)
+{
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> frames(2 * CLIP_FRAME_BYTES);
+    for (std::uint8_t& byte : frames) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    Clip clip{0.0f, frames.data(), 2};
+    for (const float position : {0.0f, 0.001f, 0.25f, 0.5f, 0.7f, 0.999f}) {
+        for (const std::int32_t mode : {0, 16}) {
+            auto canvas = make_canvas();
+            for (std::size_t i = 0; i < canvas->size(); ++i) {
+                (*canvas)[i] = static_cast<std::uint8_t>(random());
+            }
+            const Canvas before = *canvas;
+            draw_at(clip, position, *canvas, mode);
+            // Position p in 0 .. 1 blends frame 0 (ping-pong step 0) into frame 2 mod 2 = step 1, frame 1.
+            const double w = static_cast<float>(static_cast<double>(position) - 0.0);
+            const auto lit_a = static_cast<int>(254.0 * (1.0 - w));
+            const auto lit_b = static_cast<int>(254.0 * w);
+            for (int i = 0; i < CANVAS_SIZE; ++i) {
+                const bool a = (frames[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1;
+                const bool b = (frames[static_cast<std::size_t>(CLIP_FRAME_BYTES + i / 8)] >> (i % 8)) & 1;
+                const int value = (a ? lit_a : 0) + (b ? lit_b : 0);
+                const int expected =
+                    mode == 0 ? std::min(255, before[static_cast<std::size_t>(i)] + value) : value;
+                ASSERT_EQ((*canvas)[static_cast<std::size_t>(i)], expected)
+                    << "position " << position << " mode " << mode << " pixel " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ClipTest, SingleFrameClipAlwaysShowsFrameZero)
