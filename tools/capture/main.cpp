@@ -19,6 +19,7 @@
 #include "show/frame.h"
 #include "tools/capture/encoder.h"
 #include "tools/capture/media_files.h"
+#include "tools/capture/sha256.h"
 #include "tools/capture/timeline.h"
 
 namespace {
@@ -37,6 +38,8 @@ constexpr char USAGE[] =
     "  --key CLOCK:NAME    press NAME in the first frame at show clock >= CLOCK (20 ms units); NAME is\n"
     "                      escape, return, space, up, down, f1, f2, f3, f4 or mouse; repeatable\n"
     "  --until CLOCK       stop after the last frame at show clock <= CLOCK (default: the show's end)\n"
+    "  --fingerprint       print the SHA-256 of the sound (the WAV's samples, as `tail -c +45 show.wav |\n"
+    "                      sha256sum`) and of all canvases in order (as `cat DIR/canvas-*.pgm | sha256sum`)\n"
     "  --force             with --canvas: first remove the canvas-*.pgm files already in DIR (without it, a\n"
     "                      folder holding such files is refused)\n"
     "  --dump-assets DIR   write the embedded content as files into DIR and exit (no other option)\n"
@@ -51,6 +54,7 @@ struct Options {
     int scale = 1;
     bool scale_given = false;
     bool force = false;
+    bool fingerprint = false;
     bool keys_or_until = false;
     CaptureSettings settings;
 };
@@ -134,7 +138,7 @@ std::string parse_key(const char* text, CaptureKey& key)
 void check_combination(const Options& options)
 {
     const bool outputs = !options.wav.empty() || !options.y4m.empty() || !options.canvas.empty() ||
-                         !options.mkv.empty() || !options.mp4.empty();
+                         !options.mkv.empty() || !options.mp4.empty() || options.fingerprint;
     if (!options.dump_assets.empty()) {
         if (outputs || options.scale_given || options.force || options.keys_or_until) {
             usage_error("--dump-assets writes the embedded content and nothing else; give it alone");
@@ -142,14 +146,14 @@ void check_combination(const Options& options)
         return;
     }
     if (!outputs) {
-        usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv or --mp4");
+        usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv, --mp4 or --fingerprint");
     }
-    int to_stdout = 0;
+    int to_stdout = options.fingerprint ? 1 : 0;
     for (const std::string* path : {&options.wav, &options.y4m, &options.mkv, &options.mp4}) {
         to_stdout += *path == "-" ? 1 : 0;
     }
     if (to_stdout > 1) {
-        usage_error("only one output can go to the standard output ('-')");
+        usage_error("only one output can go to the standard output ('-', or --fingerprint's digests)");
     }
     if (options.scale_given && options.mp4.empty()) {
         usage_error("--scale enlarges the MP4 only, and there is no --mp4");
@@ -161,7 +165,7 @@ void check_combination(const Options& options)
 
 Options parse_options(int argc, char* argv[])
 {
-    enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, FORCE, HELP };
+    enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, FORCE, FINGERPRINT, HELP };
     static const option LONG_OPTIONS[] = {
         {"wav", required_argument, nullptr, WAV},
         {"y4m", required_argument, nullptr, Y4M},
@@ -173,6 +177,7 @@ Options parse_options(int argc, char* argv[])
         {"until", required_argument, nullptr, UNTIL},
         {"dump-assets", required_argument, nullptr, DUMP},
         {"force", no_argument, nullptr, FORCE},
+        {"fingerprint", no_argument, nullptr, FINGERPRINT},
         {"help", no_argument, nullptr, HELP},
         {nullptr, 0, nullptr, 0},
     };
@@ -231,6 +236,9 @@ Options parse_options(int argc, char* argv[])
             case FORCE:
                 options.force = true;
                 break;
+            case FINGERPRINT:
+                options.fingerprint = true;
+                break;
             case HELP:
                 std::fputs(USAGE, stdout);
                 std::exit(0);
@@ -238,7 +246,7 @@ Options parse_options(int argc, char* argv[])
                 // getopt_long leaves the option's own value in optopt when its value is missing (or, for
                 // --help, given), and something else for an option it does not know.
                 const std::string given = index < argc ? argv[index] : "";
-                if (optopt == HELP || optopt == FORCE) {
+                if (optopt == HELP || optopt == FORCE || optopt == FINGERPRINT) {
                     usage_error("option '" + given + "' takes no value");
                 }
                 if (optopt >= WAV && optopt < HELP) {
@@ -517,12 +525,45 @@ private:
     std::int32_t last_clock_ = 0;
 };
 
+// The fingerprint of the show: SHA-256 of its sound as the WAV file's samples (16-bit little-endian) and of
+// all its canvases in order as the canvas files hold them, so that `tail -c +45 show.wav | sha256sum` and
+// `cat DIR/canvas-*.pgm | sha256sum` give the same digests.
+struct Fingerprint {
+    Sha256 sound;
+    Sha256 canvases;
+    void add_sound(std::span<const std::int16_t> samples)
+    {
+        std::uint8_t bytes[4096];
+        std::size_t done = 0;
+        while (done < samples.size()) {
+            const std::size_t count = std::min(samples.size() - done, sizeof bytes / 2);
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto value = static_cast<std::uint16_t>(samples[done + i]);
+                bytes[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
+                bytes[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+            }
+            sound.add(bytes, 2 * count);
+            done += count;
+        }
+    }
+    void add_canvas(const Canvas& canvas)
+    {
+        canvases.add(PGM_CANVAS_HEADER, sizeof PGM_CANVAS_HEADER - 1);
+        canvases.add(canvas.data(), canvas.size());
+    }
+};
+
 // Writes what the options ask for, and feeds the encoder.
 class FileSink : public CaptureSink {
 public:
     FileSink(WavWriter* wav, Y4mWriter* y4m, CanvasFiles* canvases, StreamEncoder* encoder,
-             ProgressDisplay& progress)
-        : wav_(wav), y4m_(y4m), canvases_(canvases), encoder_(encoder), progress_(progress)
+             Fingerprint* fingerprint, ProgressDisplay& progress)
+        : wav_(wav),
+          y4m_(y4m),
+          canvases_(canvases),
+          encoder_(encoder),
+          fingerprint_(fingerprint),
+          progress_(progress)
     {
     }
 
@@ -530,6 +571,9 @@ public:
     {
         if (stop_signal != 0) {
             return false;
+        }
+        if (fingerprint_ != nullptr) {
+            fingerprint_->add_sound(samples);
         }
         return wav_ == nullptr || check(wav_->write(samples), wav_->error());
     }
@@ -540,6 +584,9 @@ public:
             return false;
         }
         frames_ = index + 1;
+        if (fingerprint_ != nullptr && canvas != nullptr) {
+            fingerprint_->add_canvas(*canvas);
+        }
         if (y4m_ != nullptr && !check(y4m_->write(canvas), y4m_->error())) {
             return false;
         }
@@ -573,6 +620,7 @@ private:
     Y4mWriter* y4m_;
     CanvasFiles* canvases_;
     StreamEncoder* encoder_;
+    Fingerprint* fingerprint_;
     ProgressDisplay& progress_;
     int frames_ = 0;
     std::string error_;
@@ -643,8 +691,10 @@ int capture(const Options& options)
         }
     }
 
+    static Fingerprint fingerprint;
     FileSink sink(options.wav.empty() ? nullptr : &wav, options.y4m.empty() ? nullptr : &y4m,
-                  options.canvas.empty() ? nullptr : &canvases, encoding ? &encoder : nullptr, progress);
+                  options.canvas.empty() ? nullptr : &canvases, encoding ? &encoder : nullptr,
+                  options.fingerprint ? &fingerprint : nullptr, progress);
     const CaptureResult result = run_capture(options.settings, sink);
     if (stop_signal != 0) {
         progress.end();
@@ -677,6 +727,12 @@ int capture(const Options& options)
                  "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d%s\n",
                  result.video_frames, static_cast<long long>(result.samples), result.last_clock,
                  result.last_position, result.show_quit ? " (the show ended)" : "");
+    if (options.fingerprint) {
+        std::printf("sound    %s  %lld samples\ncanvases %s  %d frames\n",
+                    fingerprint.sound.finish_hex().c_str(), static_cast<long long>(result.samples),
+                    fingerprint.canvases.finish_hex().c_str(), result.video_frames - 1);
+        std::fflush(stdout);
+    }
     std::string written;
     for (const std::string* path : {&options.wav, &options.y4m, &options.mkv, &options.mp4}) {
         if (!path->empty()) {
@@ -687,7 +743,9 @@ int capture(const Options& options)
         written += (written.empty() ? "" : ", ") + std::to_string(result.video_frames - 1) + " canvases in " +
                    options.canvas;
     }
-    std::fprintf(stderr, "vesperine-capture: wrote %s in %.1f s\n", written.c_str(), progress.elapsed());
+    if (!written.empty()) {
+        std::fprintf(stderr, "vesperine-capture: wrote %s in %.1f s\n", written.c_str(), progress.elapsed());
+    }
     return 0;
 }
 

@@ -63,8 +63,8 @@ std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const C
     char name[32];
     std::snprintf(name, sizeof name, "/canvas-%05d.pgm", static_cast<int>(clock));
     OutputFile file;
-    static constexpr char HEADER[] = "P5\n320 200\n255\n";
-    if (!file.open(dir + name, false) || !file.write(HEADER, sizeof HEADER - 1) ||
+    static constexpr const char* HEADER = PGM_CANVAS_HEADER;
+    if (!file.open(dir + name, false) || !file.write(HEADER, std::strlen(HEADER)) ||
         !file.write(canvas.data(), canvas.size()) || !file.commit()) {
         return file.error();
     }

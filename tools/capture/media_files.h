@@ -33,6 +33,9 @@ private:
     OutputFile file_;
 };
 
+// What each canvas file holds before the canvas's 64000 bytes.
+constexpr char PGM_CANVAS_HEADER[] = "P5\n320 200\n255\n";
+
 // Writes the canvas as DIR/canvas-CCCCC.pgm (binary PGM, 320 x 200, maxval 255), CCCCC the show clock.
 // Returns an empty string, or the error.
 std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const Canvas& canvas);
