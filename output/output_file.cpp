@@ -180,7 +180,8 @@ bool OutputFile::open_stream(int fd, bool large_buffer)
     }
     if (large_buffer) {
         if (!buffer_) {
-            buffer_ = std::make_unique_for_overwrite<char[]>(LARGE_BUFFER_BYTES);
+            // Left uninitialised, as make_unique_for_overwrite would, which the web build's library lacks.
+            buffer_.reset(new char[LARGE_BUFFER_BYTES]);
         }
         std::setvbuf(file_, buffer_.get(), _IOFBF, LARGE_BUFFER_BYTES);
     }

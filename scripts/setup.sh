@@ -2,20 +2,22 @@
 # Installs Debian's packages: what building and watching the demo need, or that and what the tests need.
 # Idempotent: quiet and quick when everything is already there.
 #
-#   scripts/setup.sh [demo | test]
+#   scripts/setup.sh [demo | web | test]
 #
 #   demo  the compiler, CMake, Ninja, SDL, FreeType and the caption font
-#   test  the demo's packages and those of the tests, benchmarks, encoders, peers and checks (the default)
+#   web   the demo's packages, emscripten for the web version and python3 to serve its page
+#   test  the demo's and the web version's packages and those of the tests, benchmarks, encoders, peers,
+#         checks and the browser tests (the default)
 set -euo pipefail
 
 usage() {
-    sed -n '2s/^# //p;5,9s/^# \{0,1\}//p' "$0"
+    sed -n '2s/^# //p;5,10s/^# \{0,1\}//p' "$0"
 }
 
 mode=test
 case "${1-}" in
     "") ;;
-    demo | test) mode=$1 ;;
+    demo | web | test) mode=$1 ;;
     -h | --help) usage; exit 0 ;;
     *) echo "setup: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
 esac
@@ -30,6 +32,10 @@ demo_packages=(
     cmake ninja-build g++ pkg-config
     libsdl1.2-compat-dev libfreetype-dev fonts-ebgaramond
 )
+# The web version: emscripten (its node included) builds it, python3 serves the page.
+web_packages=(
+    emscripten nodejs python3
+)
 # Everything else: the tests, the benchmarks, the tools' encoders, the checks CI runs.
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -41,11 +47,20 @@ test_packages=(
     xmp openmpt123 libxmp-dev libopenmpt-dev bc
     # fuzzing, sanitizers and the format check
     clang-14 libclang-rt-14-dev clang-format
+    # the web tests: Chromium driven over the DevTools protocol by npm's puppeteer-core
+    chromium
 )
 
 packages=("${demo_packages[@]}")
+if [ "$mode" = web ] || [ "$mode" = test ]; then
+    packages+=("${web_packages[@]}")
+fi
 if [ "$mode" = test ]; then
     packages+=("${test_packages[@]}")
+    # npm comes with some builds of nodejs, and Debian's npm package conflicts with those.
+    if ! command -v npm >/dev/null; then
+        packages+=(npm)
+    fi
 fi
 
 missing=()

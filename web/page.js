@@ -95,6 +95,10 @@
     // A fresh instance of the show, ready for callMain: memory, player and effects all at their start.
     function prepareShow() {
         show = null;
+        // A canvas of its own, so that nothing of an earlier showing's input handling stays attached to it.
+        var fresh = canvas.cloneNode(false);
+        frame.replaceChild(fresh, canvas);
+        canvas = fresh;
         return createVesperine({
             canvas: canvas,
             // One buffer queued ahead of the one playing: the picture leads the sound as on a sound card.
@@ -185,6 +189,21 @@
     startButton.addEventListener('click', startShow);
     againButton.addEventListener('click', startShow);
     window.addEventListener('resize', fitCanvas);
+    // The show hears the keys while its canvas has the focus; a click beside the canvas gives it back.
+    stage.addEventListener('mousedown', function (event) {
+        if (event.target !== canvas) {
+            event.preventDefault();
+            canvas.focus();
+        }
+    });
+
+    // For pages that embed the show and for its tests: the instance that runs or runs next, whose
+    // audioContext() and audioLead() tell how its sound goes.
+    window.vesperine = {
+        show: function () {
+            return show;
+        },
+    };
 
     Promise.all([fetchWithProgress(base + 'vesperine.wasm').then(WebAssembly.compile), loadScript(base + 'vesperine.js')])
         .then(function (loaded) {

@@ -33,6 +33,7 @@ Module['audioLead'] = function () {
         bufferAhead: bufferStart - now,
         tickAhead: bufferStart + Module['_page_last_tick_offset']() / SDL.audio.freq - now,
         position: Module['_page_song_position'](),
+        clock: Module['_page_show_clock'](),
         state: SDL.audioContext.state,
     };
 };
