@@ -85,8 +85,8 @@ run_thread() {
     trap 'rm -f "$log"' RETURN
     echo "sanitize: the live show under ThreadSanitizer for $seconds s (SDL dummy drivers)" >&2
     local status=0
-    # The show runs three minutes; it is stopped after the given time (SDL would turn the signal into a close
-    # request, which the show ignores, so its handlers are off), and only a report fails the run.
+    # The show runs three minutes; it is stopped after the given time by SIGTERM, which it ends on cleanly,
+    # and only a report fails the run.
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_NO_SIGNAL_HANDLERS=1 \
         timeout --kill-after=10 "$seconds" "$show" </dev/null 2>"$log" || status=$?
     if grep -q 'ThreadSanitizer' "$log" || [ "$status" -eq 99 ]; then

@@ -40,7 +40,7 @@ web_packages=(
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # headless window, screenshots and input for the end-to-end tests
-    xvfb x11-apps xdotool imagemagick
+    xvfb x11-apps xdotool imagemagick openbox
     # sound and video analysis, encoding
     sox ffmpeg
     # peers that play the same modules, and bc for bench/player/compare_peers.sh

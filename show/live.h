@@ -1,6 +1,10 @@
 // The live show: start-up, the start wait, the paced frame loop on SDL's clock, input and window, shutdown.
 #pragma once
 
-// Runs the whole show in a full-screen window with sound. Returns the process exit status: 0 when the show
-// ended (by itself, Escape or a mouse button), 1 when no window could be opened. Main thread, once.
-int run_live_show();
+#include "show/arguments.h"
+
+// Runs the whole show with sound, full screen or in a window. Returns the process exit status: 0 when the
+// show ended (by itself, Escape, a mouse button, or the close button of a window), 1 when no display or
+// window could be opened or the player refused the module, 128 + the signal when SIGINT or SIGTERM ended it
+// (stop_signal() then names it; the caller re-raises it). Main thread, once.
+int run_live_show(const WindowOptions& window = {});

@@ -1,7 +1,38 @@
-// The show's main function: it takes no arguments and runs the live show.
-#include "show/live.h"
+// The show's main function: reads the command line, then runs the live show.
+#include <cstdio>
 
-int main(int /*argc*/, char* /*argv*/[])
+#include "show/arguments.h"
+#include "show/live.h"
+#include "show/stop_signals.h"
+
+namespace {
+
+// A command line that cannot be run, as getopt-style programs report it.
+constexpr int STATUS_USAGE = 2;
+
+}  // namespace
+
+int main(int argc, char* argv[])
 {
-    return run_live_show();
+    const ShowArguments arguments = parse_show_arguments(argc, argv);
+    switch (arguments.action) {
+        case ArgumentAction::HELP:
+            std::fputs(show_help_text(), stdout);
+            return 0;
+        case ArgumentAction::VERSION:
+            std::printf("vesperine %s\n", VESPERINE_VERSION);
+            return 0;
+        case ArgumentAction::REFUSE:
+            std::fprintf(stderr, "vesperine: %s\n%sTry 'vesperine --help' for more.\n",
+                         arguments.reason.c_str(), show_usage_text());
+            return STATUS_USAGE;
+        case ArgumentAction::RUN:
+            break;
+    }
+    install_stop_signals();
+    const int status = run_live_show(arguments.window);
+    if (const int sig = stop_signal(); sig != 0) {
+        end_by_signal(sig);
+    }
+    return status;
 }

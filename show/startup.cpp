@@ -8,16 +8,27 @@
 #include "show/presenter.h"
 #include "sound/device.h"
 
+namespace {
+
+struct Startup {
+    bool music_loaded = false;  // the player took the module at the last load_music
+};
+Startup startup;
+
+}  // namespace
+
 void prepare_show()
 {
     build_effect_tables();
     reset_show();
 }
 
-void load_music()
+int load_music(std::uint8_t* image, std::size_t size)
 {
     set_tick_function(pt_tick);
-    pt_load(module_image(), MODULE_IMAGE_SIZE);
+    const int loaded = pt_load(image, size);
+    startup.music_loaded = loaded != 0;
+    return loaded;
 }
 
 void start_music()
@@ -28,5 +39,5 @@ void start_music()
 
 bool music_has_started()
 {
-    return static_cast<std::uint32_t>(pt_songpos()) <= START_WAIT_POSITION;
+    return startup.music_loaded && static_cast<std::uint32_t>(pt_songpos()) <= START_WAIT_POSITION;
 }

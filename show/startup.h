@@ -2,7 +2,10 @@
 // playback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "assets/assets.h"
 
 // Player ticks per second that the show asks of the sound output (44100 / 41 = 1075 samples a tick).
 constexpr std::int32_t SHOW_TICK_RATE = 41;
@@ -14,13 +17,19 @@ constexpr std::uint32_t START_WAIT_POSITION = 100;
 // Builds the effect tables and puts the show at its start; first step of the start-up. Main thread.
 void prepare_show();
 
-// Hands the embedded module to the player (which defines its samples to the sound output) and makes pt_tick
-// the sound output's tick. After audio_start or audio_start_virtual, before the window opens. Main thread.
-void load_music();
+// Why the show cannot play when load_music returns 0, for the show's and the tools' messages.
+constexpr char MODULE_REFUSED_REASON[] = "the player refused the embedded module (the build is damaged)";
+
+// Hands the module (by default the embedded one) to the player, which defines its samples to the sound
+// output, and makes pt_tick the sound output's tick. Returns 1, or 0 when the player refuses the module: the
+// show then has no music to follow and must not start. After audio_start or audio_start_virtual, before the
+// window opens. Main thread.
+int load_music(std::uint8_t* image = module_image(), std::size_t size = MODULE_IMAGE_SIZE);
 
 // Builds the grey palette and starts playback at SHOW_TICK_RATE: the sound output begins calling the player's
 // tick. Last step before the start wait. Main thread.
 void start_music();
 
-// Whether the song position shows that the player has processed its first row. Any thread.
+// Whether the song position shows that the player has processed its first row of a module that load_music
+// took; never after a refusal, whose idle player reads position 0 too. Main thread.
 bool music_has_started();

@@ -62,7 +62,7 @@ expect_exit_0() {
 
 status=0
 SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=dummy timeout 20 "$vesperine" 2>"$work/no-window.log" || status=$?
-if [ "$status" -ne 1 ] || ! grep -q "cannot open the 640 x 480 window" "$work/no-window.log"; then
+if [ "$status" -ne 1 ] || ! grep -q "no display could be opened" "$work/no-window.log"; then
     echo "without a window: status $status, stderr: $(cat "$work/no-window.log")"
     exit 1
 fi

@@ -23,8 +23,8 @@ TEST(Platform, WindowIsCaptionedClearedAndTakesThePresentedCanvas)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    start_platform();
-    SDL_Surface* surface = open_window();
+    ASSERT_EQ(start_platform(WindowOptions{}), 1) << window_error();
+    SDL_Surface* surface = open_window(WindowOptions{});
     ASSERT_NE(surface, nullptr) << window_error();
     EXPECT_EQ(surface->w, SCREEN_WIDTH);
     EXPECT_EQ(surface->h, SCREEN_HEIGHT);

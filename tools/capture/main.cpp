@@ -17,6 +17,7 @@
 
 #include "assets/assets.h"
 #include "show/frame.h"
+#include "show/startup.h"
 #include "tools/capture/encoder.h"
 #include "tools/capture/media_files.h"
 #include "tools/capture/sha256.h"
@@ -699,6 +700,10 @@ int capture(const Options& options)
     if (stop_signal != 0) {
         progress.end();
         return 1;
+    }
+    if (!result.music_loaded) {
+        progress.end();
+        return fail(MODULE_REFUSED_REASON);
     }
     if (!result.music_started) {
         progress.end();

@@ -67,7 +67,10 @@ CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink)
     CaptureResult result{};
     prepare_show();
     audio_start_virtual();
-    load_music();
+    result.music_loaded = load_music() != 0;
+    if (!result.music_loaded) {
+        return result;
+    }
     start_music();
     timeline.pending_count = 0;
     timeline.produced = 0;

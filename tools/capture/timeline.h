@@ -44,6 +44,7 @@ struct CaptureSettings {
 
 struct CaptureResult {
     bool complete;               // false when a sink call failed or the music did not start
+    bool music_loaded;           // the player took the embedded module
     bool music_started;          // the first buffer processed the song's first row
     int video_frames;            // frames written, the start-up screen included
     std::int64_t samples;        // samples written: SAMPLES_PER_VIDEO_FRAME x video_frames
