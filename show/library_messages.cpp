@@ -20,6 +20,10 @@ Held held;
 
 void hold_library_messages()
 {
+#ifdef __EMSCRIPTEN__
+    // In the browser no device probe writes to stderr, which is the page's console.
+    return;
+#endif
     if (held.file != nullptr) {
         return;
     }
