@@ -2,7 +2,6 @@
 #include "effects/clip.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +32,8 @@ constexpr BitMaskTable build_bit_mask_table()
         for (int k = 0; k < PIXELS_PER_BYTE; ++k) {
             pixels[static_cast<std::size_t>(k)] = (b >> k) & 1 ? 0xff : 0;
         }
-        table[static_cast<std::size_t>(b)] = std::bit_cast<PixelWord>(pixels);
+        // std::bit_cast, spelled as the compiler builtin behind it: the web build's C++ library lacks it.
+        table[static_cast<std::size_t>(b)] = __builtin_bit_cast(PixelWord, pixels);
     }
     return table;
 }
