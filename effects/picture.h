@@ -15,8 +15,8 @@ constexpr std::size_t PICTURE_STRIP_BYTES = std::size_t{PICTURE_STRIP_WIDTH} * P
 using PictureStripView = std::span<const std::uint8_t, PICTURE_STRIP_BYTES>;
 
 // ORs picture 0..10 of the embedded strip onto the canvas, its top-left pixel at column x + jx and row
-// y + jy: jy is the low bit of one draw_random() call, jx = (clock >> 5) & 1 (clock in 20 ms units). What falls
-// outside the canvas is left out. Any other picture number draws nothing and takes no random number.
+// y + jy: jy is the low bit of one draw_random() call, jx = (clock >> 5) & 1 (clock in 20 ms units). What
+// falls outside the canvas is left out. Any other picture number draws nothing and takes no random number.
 // Main thread.
 void draw_picture(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t picture, std::int32_t clock);
 // The same with the given strip in place of the embedded one.
