@@ -173,6 +173,8 @@ for (const place of PLACES) {
         await page.click('#again');
         await waitForState(page, 'playing', 5000);
         await sleep(1000);
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'playing',
+            'the click on "play again" does not reach the show as the button that ends it');
         await page.mouse.click(700, 500);
         await waitForState(page, 'ended', 5000);
         assert.deepEqual(errors, [], 'no console error');
