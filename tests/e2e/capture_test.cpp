@@ -1,10 +1,8 @@
 // The capture tool end to end: deterministic output of the whole show, the show's scenes in its canvases,
 // injected keys, the encoded master, and the tool's handling of bad options and outputs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -518,37 +516,28 @@ TEST(Encoding, AnInterruptedEncodeLeavesNothingBehind)
 {
     // The scratch folder is the outputs' folder and TMPDIR both: nothing may be left in it.
     const std::string dir = make_scratch_folder();
-    const std::string log_path = dir + ".log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, 2);
-        setenv("TMPDIR", dir.c_str(), 1);
-        const std::string mkv = dir + "/show.mkv";
-        const std::string mp4 = dir + "/show.mp4";
-        const std::string canvases = dir + "/canvases";
-        execl(CAPTURE.c_str(), CAPTURE.c_str(), "--mkv", mkv.c_str(), "--mp4", mp4.c_str(), "--canvas",
-              canvases.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    // Interrupted once ffmpeg is at work: when a canvas of the rendering has appeared.
-    for (int i = 0; i < 600 && !exists(dir + "/canvases/canvas-00040.pgm"); ++i) {
-        usleep(50000);
-    }
-    EXPECT_TRUE(exists(dir + "/canvases/canvas-00040.pgm")) << "the capture did not get going";
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
-    std::ifstream log_file(log_path);
-    const std::string log{std::istreambuf_iterator<char>(log_file), {}};
-    EXPECT_NE(log.find("vesperine-capture: interrupted"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ffmpeg"), std::string::npos) << log;
-    std::remove(log_path.c_str());
+    const std::string first_canvas = dir + "/canvases/canvas-00040.pgm";
+    bool got_going = false;
+    ToolOptions options;
+    options.env = {"TMPDIR=" + dir};
+    options.while_running = [&](pid_t pid) {
+        // Interrupted once ffmpeg is at work: when a canvas of the rendering has appeared.
+        for (int i = 0; i < 600 && !exists(first_canvas); ++i) {
+            usleep(50000);
+        }
+        got_going = exists(first_canvas);
+        kill(pid, SIGINT);
+    };
+    const ToolRun run = run_tool(
+        CAPTURE, {"--mkv", dir + "/show.mkv", "--mp4", dir + "/show.mp4", "--canvas", dir + "/canvases"},
+        options);
+    EXPECT_TRUE(got_going) << "the capture did not get going: " << run.err;
+    EXPECT_EQ(run.signal, SIGINT) << "status " << run.status;
+    EXPECT_NE(run.err.find("vesperine-capture: interrupted"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ffmpeg"), std::string::npos) << run.err;
     // No outputs, no temporaries, no canvases of the interrupted run.
     EXPECT_EQ(rmdir(dir.c_str()), 0) << "something was left in " << dir;
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
 }
 
 // --- the tool itself

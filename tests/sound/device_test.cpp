@@ -10,29 +10,9 @@
 
 #include "sound/mixer.h"
 #include "sound/voice_driver.h"
+#include "tests/sound/fake_player.h"
 
 namespace {
-
-// A recording player: tick k (from 1) plays a constant sample on voice 0 at volume 1 + (k - 1) mod 64, so
-// every output sample tells which tick governs it.
-struct FakePlayer {
-    std::array<std::int8_t, 17> sample{};
-    std::int64_t ticks = 0;
-};
-
-FakePlayer player;
-
-void fake_tick()
-{
-    ++player.ticks;
-    select_voice(0);
-    if (player.ticks == 1) {
-        play_sample(1);
-        set_period(0);
-        set_sample_offset(0);
-    }
-    set_volume(1 + static_cast<std::int32_t>((player.ticks - 1) % 64));
-}
 
 // Ticks counted modulo 64 from the first: the tick that set the volume this sample was mixed with.
 std::int32_t governing_tick(std::int16_t sample)
@@ -77,10 +57,10 @@ protected:
     {
         clear_voice_driver();
         reset_audio_device();
-        player = FakePlayer{};
-        player.sample.fill(1);
+        fake_player = FakePlayer{};
+        fake_player.sample.fill(1);
         audio_start_virtual();
-        define_sample(1, player.sample.data(), 16, 0, 16, 0);
+        define_sample(1, fake_player.sample.data(), 16, 0, 16, 0);
         set_channel_count(4);
         set_tick_function(fake_tick);
     }
@@ -94,9 +74,9 @@ protected:
     // One device buffer through the callback; returns the ticks it ran.
     std::int64_t callback()
     {
-        const std::int64_t before = player.ticks;
+        const std::int64_t before = fake_player.ticks;
         audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), DEVICE_BUFFER_BYTES);
-        return player.ticks - before;
+        return fake_player.ticks - before;
     }
 
     std::array<std::int16_t, DEVICE_BUFFER_SAMPLES> buffer{};
@@ -135,7 +115,7 @@ TEST_F(DeviceTest, CallbacksCutBuffersIntoTickChunks)
         EXPECT_EQ(stretches(buffer), e.stretches);
         EXPECT_EQ(tick_carry(), e.carry);
         if (e.callback == 1075) {
-            EXPECT_EQ(player.ticks, 4097);
+            EXPECT_EQ(fake_player.ticks, 4097);
         }
     }
 }
@@ -145,7 +125,7 @@ TEST_F(DeviceTest, ZeroSampleBufferStillTicksOnce)
     playback_start(41);
     callback();
     audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), 0);  // carry 204 > 0 samples
-    EXPECT_EQ(player.ticks, 4);
+    EXPECT_EQ(fake_player.ticks, 4);
     EXPECT_EQ(tick_carry(), 204);
 }
 
@@ -156,7 +136,7 @@ TEST_F(DeviceTest, ShortBuffersFinishTheCarriedChunkFirst)
     callback();  // carry 204
     std::array<std::int16_t, 120> small{};
     audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(small.data()), 200);  // 100 samples
-    EXPECT_EQ(player.ticks, 4);
+    EXPECT_EQ(fake_player.ticks, 4);
     EXPECT_EQ(tick_carry(), 104);
     EXPECT_EQ(governing_tick(small[99]), 4);
     EXPECT_EQ(small[100], 0);  // nothing past the buffer
@@ -168,7 +148,7 @@ TEST_F(DeviceTest, SilenceBeforePlaybackStart)
 {
     buffer.fill(99);
     callback();
-    EXPECT_EQ(player.ticks, 0);
+    EXPECT_EQ(fake_player.ticks, 0);
     EXPECT_EQ(buffer.front(), 0);
     EXPECT_EQ(buffer.back(), 0);
     EXPECT_EQ(tick_carry(), 0);

@@ -14,28 +14,9 @@
 #include "sound/device.h"
 #include "sound/silent_clock.h"
 #include "sound/voice_driver.h"
+#include "tests/sound/fake_player.h"
 
 namespace {
-
-// A player that plays a constant sample on voice 0 and counts its ticks.
-struct FakePlayer {
-    std::array<std::int8_t, 17> sample{};
-    std::int64_t ticks = 0;
-};
-
-FakePlayer player;
-
-void fake_tick()
-{
-    ++player.ticks;
-    select_voice(0);
-    if (player.ticks == 1) {
-        play_sample(1);
-        set_period(0);
-        set_sample_offset(0);
-    }
-    set_volume(1 + static_cast<std::int32_t>((player.ticks - 1) % 64));
-}
 
 TEST(SilentClock, BuffersFollowTheDevicePace)
 {
@@ -49,8 +30,8 @@ TEST(SilentClock, NoDeviceStillPlaysInTime)
     clear_voice_driver();
     reset_audio_device();
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", "no-such-driver", 1), 0);
-    player = FakePlayer{};
-    player.sample.fill(1);
+    fake_player = FakePlayer{};
+    fake_player.sample.fill(1);
 
     testing::internal::CaptureStderr();
     const std::int32_t started = audio_start();
@@ -63,7 +44,7 @@ TEST(SilentClock, NoDeviceStillPlaysInTime)
     // The loader's calls land on a real driver.
     ASSERT_NE(installed_voice_driver(), nullptr);
     EXPECT_EQ(master_volume(), 64);
-    installed_voice_driver()->define_sample(1, player.sample.data(), 16, 0, 16, 0);
+    installed_voice_driver()->define_sample(1, fake_player.sample.data(), 16, 0, 16, 0);
     installed_voice_driver()->set_channel_count(4);
 
     set_tick_function(fake_tick);
@@ -80,7 +61,7 @@ TEST(SilentClock, NoDeviceStillPlaysInTime)
     ASSERT_GE(buffers, 6);
     EXPECT_GE(elapsed, std::chrono::nanoseconds(silent_buffer_time_ns(5)));
     EXPECT_LE(buffers, 1 + elapsed / std::chrono::nanoseconds(silent_buffer_time_ns(1)));
-    EXPECT_GE(player.ticks, 23);  // callbacks 1 to 6 run 4, 4, 4, 4, 4 and 3 ticks
+    EXPECT_GE(fake_player.ticks, 23);  // callbacks 1 to 6 run 4, 4, 4, 4, 4 and 3 ticks
 
     reset_audio_device();
     clear_voice_driver();

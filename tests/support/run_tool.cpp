@@ -65,6 +65,9 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     if (pid < 0) {
         ADD_FAILURE() << "fork failed";
     } else {
+        if (options.while_running) {
+            options.while_running(pid);
+        }
         const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
         int wait_status = 0;
         while (waitpid(pid, &wait_status, WNOHANG) == 0) {
@@ -77,6 +80,7 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
         run.out = read_text(out_path);
         run.err = read_text(err_path);
     }

@@ -1,7 +1,10 @@
 // Test helper: runs a program of the build, or a peer tool, as a user runs it, and collects what it said.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@ struct ToolRun {
     int status = -1;  // the exit status; 128 + the signal when a signal ended it
     std::string out;  // what it wrote on stdout, unless stdout_fd was given
     std::string err;  // what it wrote on stderr
+    int signal = 0;   // the signal that ended it, or 0 when it exited
 };
 
 struct ToolOptions {
@@ -16,6 +20,8 @@ struct ToolOptions {
     int stdin_fd = -1;             // the program's stdin; by default an empty input
     int stdout_fd = -1;  // the program's stdout (a pipe to read, a file); by default collected in out
     std::chrono::seconds time_limit{300};  // then the program is killed and the test fails
+    // Called once the program has started, with its process id, before the wait: to interrupt it part way.
+    std::function<void(pid_t)> while_running;
 };
 
 // Runs program (a path, or a name looked up in PATH) with args, without a shell, and waits for it.
