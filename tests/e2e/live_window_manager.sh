@@ -119,27 +119,39 @@ window_size() {
 }
 
 # Every 2 x 2 block of the enlarged window is one colour: sampling it down and up again changes no pixel.
+# Looks for up to 10 s for a picture that is not black: the show draws once its music has started.
 check_sharp() {
-    xwd -id "$window" -silent >"$work/window.xwd"
-    convert "xwd:$work/window.xwd" "$work/window.png"
-    convert "$work/window.png" -sample 50% -sample 200% "$work/resampled.png"
     local mean differing
-    mean=$(convert "$work/window.png" -format "%[fx:mean]" info:)
+    for _ in $(seq 10); do
+        xwd -id "$window" -silent >"$work/window.xwd"
+        convert "xwd:$work/window.xwd" "$work/window.png"
+        mean=$(convert "$work/window.png" -format "%[fx:mean]" info:)
+        awk -v mean="$mean" 'BEGIN { exit !(mean > 0.01) }' && break
+        sleep 1
+    done
     awk -v mean="$mean" 'BEGIN { exit !(mean > 0.01) }' || fail "the enlarged window is black (mean $mean)"
+    convert "$work/window.png" -sample 50% -sample 200% "$work/resampled.png"
     differing=$(compare -metric AE "$work/window.png" "$work/resampled.png" "null:" 2>&1 || true)
     [ "$differing" = "0" ] || fail "the enlarged window is not sharp: $differing pixels differ"
 }
 
+# Waits up to 10 s for the window manager to give the show's window the size expected.
+wait_for_size() {
+    for _ in $(seq 100); do
+        [ "$(window_size)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 start_show --window
-sleep 1
-[ "$(window_size)" = "640x480" ] || fail "--window: a window of $(window_size)"
+wait_for_size 640x480 || fail "--window: a window of $(window_size)"
 echo "--window: 640x480"
 xdotool key --window "$window" alt+F4
 expect_end 0 10 "the window manager's close action"
 
 start_show --window --scale 2
-sleep 3
-[ "$(window_size)" = "1280x960" ] || fail "--window --scale 2: a window of $(window_size)"
+wait_for_size 1280x960 || fail "--window --scale 2: a window of $(window_size)"
 check_sharp
 echo "--window --scale 2: 1280x960, sharp"
 kill -TERM "$show_pid"
