@@ -595,27 +595,37 @@ TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
     remove_folder(dir);
 }
 
-// The show's fingerprint, pinned: any build on any machine must play and draw exactly this. A change to the
-// song, the effects or the frame code that changes the show on purpose changes these digests: take the new
-// ones from `vesperine-capture --fingerprint` (and with the keys below) and say why in the commit.
+// The show's fingerprints, pinned in tests/e2e/fingerprints.txt (its header says how to read it and when they
+// move): any build on any machine must play and draw exactly this.
+struct PinnedRun {
+    std::string args;    // the capture's arguments, split at spaces
+    std::string output;  // what it prints on stdout
+};
+
+std::vector<PinnedRun> read_pinned_runs(const std::string& path)
+{
+    std::vector<PinnedRun> runs;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line.starts_with("run ")) {
+            runs.push_back({line.substr(4), ""});
+        } else if (!runs.empty()) {
+            runs.back().output += line + "\n";
+        } else {
+            ADD_FAILURE() << path << ": output before the first run: " << line;
+        }
+    }
+    return runs;
+}
+
 TEST(CaptureTool, TheFingerprintOfTheShowIsPinned)
 {
-    struct Run {
-        const char* args;
-        const char* output;
-    };
-    const Run runs[] = {
-        {"--fingerprint",
-         "sound    7a7b566bd6238a93f3c4ceb160b3b7d946cf30d62755176ba2aa2edb4d753c3e  7694568 samples\n"
-         "canvases 6a0ef0cceee69b7ff5a6ee7dfa13b8342b57247bf16faa6ed90957b9044905b8  4361 frames\n"},
-        // Every key, and an escape that ends the show early.
-        {"--fingerprint --key 300:f1 --key 900:space --key 1500:up --key 2100:f2 --key 2700:f3 --key "
-         "3300:return "
-         "--key 4000:f4 --key 5000:down --key 8000:escape",
-         "sound    d5d89807648243d889bec246cbe477fa5c876bb6a0fd8fde3dc55adc7a49cfa5  7057764 samples\n"
-         "canvases cd84ddaa4ff34c0db9b2e34a5f195481a58edf2641df29d1ef9b61687f68533b  4000 frames\n"},
-    };
-    for (const Run& run : runs) {
+    const std::vector<PinnedRun> runs = read_pinned_runs(VESPERINE_FINGERPRINTS_PATH);
+    ASSERT_FALSE(runs.empty()) << "no runs in " << VESPERINE_FINGERPRINTS_PATH;
+    for (const PinnedRun& run : runs) {
         const ToolRun result = run_tool(CAPTURE, words(run.args));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, run.output) << run.args;
