@@ -173,6 +173,7 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
             close_order();
             current = OrderLevels{};
             current.order = tick_log.orders[k];
+            current.first_sample = static_cast<std::int64_t>(k) * SAMPLES_PER_TICK;
         }
         for (std::int64_t j = 0; j < SAMPLES_PER_TICK; ++j) {
             const int value =
@@ -197,6 +198,75 @@ SongAnalysis analyse_song(std::span<const std::uint8_t> module, int end_position
     result.clipped_share = count > 0 ? static_cast<double>(result.clipped) / static_cast<double>(count) : 0.0;
     result.dc = count > 0 ? total_sum / static_cast<double>(count) : 0.0;
     return result;
+}
+
+namespace {
+
+// The running sums of K-weighted squares: sums[i] over the first i samples, so that any window's mean
+// square is one difference.
+std::vector<double> weighted_square_sums(std::span<const std::int16_t> pcm)
+{
+    std::vector<double> sums(pcm.size() + 1, 0.0);
+    KWeighting weighting;
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        const double weighted = weighting.process(pcm[i] / 32768.0);
+        sums[i + 1] = sums[i] + weighted * weighted;
+    }
+    return sums;
+}
+
+double lufs(double mean_square)
+{
+    return -0.691 + 10.0 * std::log10(mean_square + 1e-24);
+}
+
+}  // namespace
+
+std::vector<double> short_term_loudness(std::span<const std::int16_t> pcm, std::int64_t hop)
+{
+    const std::vector<double> sums = weighted_square_sums(pcm);
+    std::vector<double> values;
+    const std::int64_t size = static_cast<std::int64_t>(pcm.size());
+    for (std::int64_t start = 0; hop > 0 && start + SHORT_TERM_WINDOW <= size; start += hop) {
+        const double energy =
+            sums[static_cast<std::size_t>(start + SHORT_TERM_WINDOW)] - sums[static_cast<std::size_t>(start)];
+        values.push_back(lufs(energy / static_cast<double>(SHORT_TERM_WINDOW)));
+    }
+    return values;
+}
+
+double integrated_loudness(std::span<const std::int16_t> pcm)
+{
+    constexpr std::int64_t BLOCK = 17640;  // 400 ms
+    constexpr std::int64_t STEP = 4410;    // 100 ms
+    const std::vector<double> sums = weighted_square_sums(pcm);
+    std::vector<double> blocks;
+    const std::int64_t size = static_cast<std::int64_t>(pcm.size());
+    for (std::int64_t start = 0; start + BLOCK <= size; start += STEP) {
+        const double mean =
+            (sums[static_cast<std::size_t>(start + BLOCK)] - sums[static_cast<std::size_t>(start)]) /
+            static_cast<double>(BLOCK);
+        if (lufs(mean) > -70.0) {
+            blocks.push_back(mean);
+        }
+    }
+    if (blocks.empty()) {
+        return -70.0;
+    }
+    double total = 0.0;
+    for (double b : blocks) {
+        total += b;
+    }
+    const double relative_gate = lufs(total / static_cast<double>(blocks.size())) - 10.0;
+    double gated = 0.0;
+    std::size_t count = 0;
+    for (double b : blocks) {
+        if (lufs(b) > relative_gate) {
+            gated += b;
+            ++count;
+        }
+    }
+    return count > 0 ? lufs(gated / static_cast<double>(count)) : -70.0;
 }
 
 }  // namespace music
