@@ -321,6 +321,15 @@ SongMeasures measure_song(std::span<const std::uint8_t> module, const MeasureCho
                     ring_sample = sample;
                     ringing = true;
                     drum_channels.insert(c);
+                    // A retrigger strikes the drum again every x ticks of the row, each stroke a hit of its
+                    // own.
+                    const int every =
+                        cell.command == 0xE && (cell.parameter >> 4) == 0x9 ? cell.parameter & 0x0F : 0;
+                    for (int t = every; every > 0 && !delayed && t < r.speed; t += every) {
+                        silence(r.tick + t);
+                        started = r.tick + t;
+                        ringing = true;
+                    }
                 }
             }
             if (is_note_cut(cell)) {

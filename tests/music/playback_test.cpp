@@ -40,11 +40,12 @@ TEST(Playback, NoSampleClipsAndNoDcOffset)
 
 TEST(Playback, EveryOrderKeepsTheLoudnessOfTheMix)
 {
-    // Each order's K-weighted loudness (LUFS) as the song was mixed before its volumes were balanced to stay
-    // clear of clipping; a change of balance may move an order by less than half a loudness unit.
-    constexpr double MixedLoudness[19] = {-17.44, -16.20, -15.35, -14.53, -13.90, -13.74, -14.14,
-                                          -13.79, -14.01, -14.10, -15.97, -14.50, -14.14, -13.80,
-                                          -14.00, -14.09, -13.99, -13.28, -20.63};
+    // Each order's K-weighted loudness (LUFS) as the song is mixed: the body about 1 LU below the top of its
+    // range, the finale (orders 16 and 17) above the choruses. A change of balance may move an order by less
+    // than half a loudness unit; a larger one is a new mix, judged by the content report first.
+    constexpr double MixedLoudness[19] = {-18.3, -17.0, -16.6, -15.7, -15.0, -14.8, -15.4,
+                                          -15.1, -14.8, -15.1, -16.8, -15.2, -15.4, -15.1,
+                                          -14.7, -15.0, -13.3, -13.2, -21.6};
     const music::SongAnalysis& song = played_song();
     ASSERT_EQ(song.orders.size(), 19u);
     for (std::size_t order = 0; order < song.orders.size(); ++order) {

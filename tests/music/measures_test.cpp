@@ -1,0 +1,176 @@
+// The measures of the content report on a small module whose notes, effects and drum hits are known, and the
+// loudness measures on tones of known level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/music/module_format.h"
+#include "content/music/notation.h"
+#include "content/music/song_analysis.h"
+#include "content/music/song_measures.h"
+
+namespace {
+
+std::string pattern_text(const std::vector<std::pair<int, std::string>>& rows)
+{
+    std::string text;
+    for (int r = 0; r < 64; ++r) {
+        std::string cells = "--- .. ... | --- .. ... | --- .. ... | --- .. ...";
+        for (const auto& [row, line] : rows) {
+            cells = row == r ? line : cells;
+        }
+        text += (r < 10 ? "0" : "") + std::to_string(r) + " | " + cells + "\n";
+    }
+    return text;
+}
+
+// Two drums (1: 8000 points, 11.7 ticks at A-3's 27928 points and 41 ticks per second; 2: 16000 points, 23.5
+// ticks), a looped pad (3) and a looped lead (4). Channel 0 and 1 carry the drums; how each hit ends is said
+// beside it. Pattern 1 plays up to its break at row 31.
+std::vector<std::uint8_t> fixture_module()
+{
+    music::Song song;
+    song.orders = {0, 1};
+    song.patterns.push_back(music::parse_pattern(
+        pattern_text({
+            {0, "A-3 02 ... | --- .. ... | C-2 03 ... | A-1 04 ..."},  // drum 2 cut after 6 ticks: short
+            {1, "A-3 02 ... | --- .. ... | --- .. ... | C-3 04 ..."},  // after 12: rings
+            {2, "--- .. ... | A-3 01 ... | --- .. ... | --- .. ..."},  // silenced by C00 after 12: rings
+            {3, "A-3 01 EC3 | --- .. ... | --- .. ... | --- .. ..."},  // cut at tick 3: short
+            {4, "--- .. ... | --- .. C00 | E-2 03 ... | A-3 04 ..."},
+            {5, "A-3 01 E93 | --- .. ... | --- .. ... | --- .. ..."},  // struck again at tick 3: short, then
+                                                                       // rings
+            {6, "--- .. ... | --- .. ... | --- .. A04 | --- .. 504"},
+            {7, "--- .. ... | --- .. ... | --- .. EA1 | --- .. ..."},
+            {8, "A-3 02 ... | --- .. ... | G-2 03 ... | D-2 04 ..."},  // rings to the end of the song
+            {9, "--- .. ... | --- .. ... | --- .. ... | --- .. 601"},
+            {10, "--- .. ... | --- .. ... | --- .. ... | --- .. A00"},
+            {11, "--- .. ... | --- .. ... | --- .. EC0 | F#2 04 ..."},
+            {12, "--- .. ... | A-3 02 ED2 | --- .. ... | --- .. ..."},  // starts on tick 2, cut 4 ticks later
+            {13, "--- .. ... | C-2 03 ... | --- .. ... | --- .. ..."},
+        }),
+        "pattern 0"));
+    song.patterns.push_back(
+        music::parse_pattern(pattern_text({
+                                 {0, "--- .. ... | --- .. ... | --- .. ... | A-1 04 ..."},
+                                 {4, "--- .. ... | --- .. ... | C-2 03 ... | --- .. ..."},
+                                 {31, "--- .. ... | --- .. ... | --- .. ... | --- .. D00"},
+                             }),
+                             "pattern 1"));
+    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
+    const int lengths[4] = {8000, 16000, 1000, 1000};
+    for (int i = 0; i < 4; ++i) {
+        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
+        slots[static_cast<std::size_t>(i)].data.assign(static_cast<std::size_t>(lengths[i]), 1);
+    }
+    for (int i : {2, 3}) {
+        slots[static_cast<std::size_t>(i)].loop_start = 0;
+        slots[static_cast<std::size_t>(i)].loop_length = 1000;
+    }
+    return music::write_module(song, slots);
+}
+
+TEST(SongMeasures, NotesRangesAndTheGuessedLead)
+{
+    const music::SongMeasures m = music::measure_song(fixture_module(), {});
+    EXPECT_EQ(m.channels, 4);
+    EXPECT_EQ(m.rows, 64 + 32);
+    EXPECT_EQ(m.drums, (std::vector<int>{1, 2}));
+    // C-2 E-2 G-2 (and C-2 again) on the pad; A-1 C-3 A-3 D-2 F#2 (and A-1 again) on the lead.
+    EXPECT_EQ(m.distinct_notes, 8);
+    EXPECT_EQ(m.pitch_classes, 6);
+    const std::array<bool, 12> classes = {true, false, true,  false, true,  false,
+                                          true, true,  false, true,  false, false};
+    EXPECT_EQ(m.pitch_classes_used, classes);
+    EXPECT_EQ(m.lead, 4);
+    EXPECT_EQ(m.lead_range, 24);
+    EXPECT_EQ(m.widest_sample, 4);
+    EXPECT_EQ(m.widest_range, 24);
+}
+
+TEST(SongMeasures, SlidesAndCutsCountRowsNotCells)
+{
+    const music::SongMeasures m = music::measure_song(fixture_module(), {});
+    // Rows 6 (A04 and 504 together), 7 (EA1) and 9 (601); A00 slides nothing.
+    EXPECT_EQ(m.slide_rows, 3);
+    // Row 3 (EC3); EC0 cuts nothing.
+    EXPECT_EQ(m.cut_rows, 1);
+}
+
+TEST(SongMeasures, DrumHitsRingUntilTheNextSoundOnTheirChannel)
+{
+    const music::SongMeasures m = music::measure_song(fixture_module(), {});
+    EXPECT_EQ(m.drum_channels, (std::vector<int>{0, 1}));
+    ASSERT_EQ(m.drum_rings.size(), 2u);
+    // Drum 1: rows 2 (rings), 3 (cut), 5 (two strokes: short, rings).
+    EXPECT_EQ(m.drum_rings[0].sample, 1);
+    EXPECT_EQ(m.drum_rings[0].hits, 4);
+    EXPECT_EQ(m.drum_rings[0].ringing, 2);
+    // Drum 2: rows 0 (short), 1 (rings), 8 (rings), 12 (delayed, short).
+    EXPECT_EQ(m.drum_rings[1].sample, 2);
+    EXPECT_EQ(m.drum_rings[1].hits, 4);
+    EXPECT_EQ(m.drum_rings[1].ringing, 2);
+    EXPECT_EQ(m.drum_hits, 8);
+    EXPECT_DOUBLE_EQ(m.ringing_share(), 0.5);
+
+    // At twice the tick rate every hit lasts twice as many ticks: the 12-tick rings of drum 2 fall short.
+    music::MeasureChoices faster;
+    faster.tick_rate = 82.0;
+    EXPECT_EQ(music::measure_song(fixture_module(), faster).drum_rings[1].ringing, 1);
+}
+
+TEST(SongMeasures, ChosenDrumsAndLeadOverrideTheGuess)
+{
+    music::MeasureChoices choices;
+    choices.drums = {1};
+    choices.lead = 3;
+    const music::SongMeasures m = music::measure_song(fixture_module(), choices);
+    EXPECT_EQ(m.drums, (std::vector<int>{1}));
+    EXPECT_EQ(m.lead, 3);
+    EXPECT_EQ(m.lead_range, 7);      // C-2 to G-2
+    EXPECT_EQ(m.distinct_notes, 8);  // drum 2's A-3 is now a note, one the lead plays too
+    EXPECT_EQ(m.drum_hits, 4);
+}
+
+TEST(SongMeasures, SectionsAreComparedCellByCell)
+{
+    // Pattern 1's two notes against pattern 0's cells at the same row and channel: A-1 on row 0 is the same,
+    // C-2 on row 4 meets E-2.
+    const std::vector<int> later = {1};
+    const std::vector<int> earlier = {0};
+    const music::SectionLikeness likeness = music::compare_orders(fixture_module(), later, earlier);
+    EXPECT_EQ(likeness.note_cells, 2);
+    EXPECT_EQ(likeness.equal_cells, 1);
+}
+
+TEST(SongMeasures, RefusesWhatIsNotAModule)
+{
+    std::vector<std::uint8_t> module = fixture_module();
+    EXPECT_THROW(music::measure_song(std::span(module).first(1000), {}), music::ModuleFormatError);
+    module.resize(1084 + 1024);  // the second pattern is missing
+    EXPECT_THROW(music::measure_song(module, {}), music::ModuleFormatError);
+    module[1080] = 'X';
+    EXPECT_THROW(music::measure_song(module, {}), music::ModuleFormatError);
+}
+
+TEST(Loudness, SineTonesMeasureAtTheirKnownLevel)
+{
+    // A 1 kHz sine at half of full scale (-6.02 dB) is -9.03 LUFS: the K-weighting passes 1 kHz at 0 dB.
+    std::vector<std::int16_t> pcm(10 * 44100);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        const double quiet = i < pcm.size() / 2 ? 0.1 : 1.0;  // the first half 20 dB lower
+        pcm[i] = static_cast<std::int16_t>(
+            std::lround(16384.0 * quiet * std::sin(2.0 * 3.14159265358979323846 * 1000.0 * i / 44100.0)));
+    }
+    const std::vector<double> short_term = music::short_term_loudness(pcm, 44100);
+    ASSERT_EQ(short_term.size(), 8u);  // windows of 3 s starting at 0 .. 7 s
+    EXPECT_NEAR(short_term.front(), -29.03, 0.1);
+    EXPECT_NEAR(short_term.back(), -9.03, 0.1);
+    // The quiet half lies 20 LU down, beyond the relative gate: only the loud half counts.
+    EXPECT_NEAR(music::integrated_loudness(pcm), -9.03, 0.2);
+    EXPECT_EQ(music::integrated_loudness(std::vector<std::int16_t>(44100, 0)), -70.0);
+}
+
+}  // namespace
