@@ -21,6 +21,13 @@ void put_u32(std::uint8_t* at, std::uint32_t value)
 
 }  // namespace
 
+void pack_wav_samples(std::span<const std::int16_t> samples, std::uint8_t* bytes)
+{
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        put_u16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
+    }
+}
+
 void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes)
 {
     std::memcpy(header, "RIFF", 4);
@@ -70,9 +77,7 @@ bool WavWriter::write(std::span<const std::int16_t> samples)
     std::uint8_t bytes[8192];
     for (std::size_t done = 0; done < samples.size();) {
         const std::size_t count = std::min(samples.size() - done, sizeof bytes / 2);
-        for (std::size_t i = 0; i < count; ++i) {
-            put_u16(bytes + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
-        }
+        pack_wav_samples(samples.subspan(done, count), bytes);
         if (!file_.write(bytes, 2 * count)) {
             return false;
         }

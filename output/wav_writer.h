@@ -17,6 +17,9 @@ inline constexpr std::uint32_t WAV_STREAM_DATA_BYTES = 0x7FFFF000;
 // The most data a WAV file's 32-bit sizes can describe.
 inline constexpr std::uint64_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFu - (WAV_HEADER_BYTES - 8);
 
+// Writes the samples as a WAV file holds them, 16-bit little-endian, into bytes (2 x samples.size()).
+void pack_wav_samples(std::span<const std::int16_t> samples, std::uint8_t* bytes);
+
 // The 44-byte header of a PCM WAV file holding data_bytes of 16-bit mono samples at WAV_RATE.
 void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes);
 

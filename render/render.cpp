@@ -9,7 +9,7 @@
 
 #include "player/loader.h"
 #include "player/replay.h"
-#include "sound/device.h"
+#include "sound/tick_schedule.h"
 #include "sound/voice_driver.h"
 
 namespace {

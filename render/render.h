@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-inline constexpr std::int32_t RENDER_TICK_RATE = 41;  // the show's: ticks per second
+#include "sound/tick_schedule.h"
+
+inline constexpr std::int32_t RENDER_TICK_RATE = SHOW_TICK_RATE;  // ticks per second
 inline constexpr std::int32_t RENDER_MAX_TICK_RATE = 1000;
 inline constexpr std::int32_t RENDER_MASTER_VOLUME = 64;  // the show's, and the mixer's highest
 inline constexpr double RENDER_MAX_SECONDS = 600.0;  // the default length of a song that never loops back

@@ -1,6 +1,6 @@
 // One frame of the show: what a rendered frame does, for a given show clock, song position and input.
-// The live loop (live.h) and the capture tool both render through render_frame; neither the clock, the events
-// nor the presentation are taken from the platform here.
+// The live loop (show/live/live_show.h) and the capture tool both render through render_frame; neither the
+// clock, the events nor the presentation are taken from the platform here.
 #pragma once
 
 #include <SDL.h>

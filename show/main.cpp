@@ -1,9 +1,9 @@
 // The show's main function: reads the command line, then runs the live show.
 #include <cstdio>
 
-#include "show/arguments.h"
-#include "show/live.h"
-#include "show/stop_signals.h"
+#include "common/stop_signals.h"
+#include "show/live/arguments.h"
+#include "show/live/live_show.h"
 
 namespace {
 
@@ -31,8 +31,6 @@ int main(int argc, char* argv[])
     }
     install_stop_signals();
     const int status = run_live_show(arguments.window);
-    if (const int sig = stop_signal(); sig != 0) {
-        end_by_signal(sig);
-    }
+    end_interrupted("vesperine");
     return status;
 }

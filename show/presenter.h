@@ -1,5 +1,5 @@
 // The frame presenter: the grey palette and the doubling of a canvas onto 640 x 480 screen pixels. The window
-// gets them through show/window_presenter.h.
+// gets them through show/live/window_presenter.h.
 #pragma once
 
 #include <array>

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "assets/assets.h"
-
-// Player ticks per second that the show asks of the sound output (44100 / 41 = 1075 samples a tick).
-constexpr std::int32_t SHOW_TICK_RATE = 41;
+#include "sound/tick_schedule.h"  // SHOW_TICK_RATE
 
 // The highest song position, read as an unsigned number, that ends the start wait: the player has processed
 // its first row. The -37 of a reset player reads as 4294967259.

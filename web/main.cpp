@@ -2,7 +2,7 @@
 // frame loop and its sound timers keep alive, so that the page learns that the show is over.
 #include <emscripten/emscripten.h>
 
-#include "show/live.h"
+#include "show/live/live_show.h"
 
 int main(int /*argc*/, char* /*argv*/[])
 {

@@ -6,7 +6,7 @@
 #include "player/song_position.h"
 #include "show/frame.h"
 #include "show/startup.h"
-#include "sound/device.h"
+#include "sound/tick_schedule.h"
 
 extern "C" {
 

@@ -18,8 +18,8 @@
 #include "effects/picture.h"
 #include "effects/roll.h"
 #include "effects/zoomer.h"
+#include "show/live/window_presenter.h"
 #include "show/presenter.h"
-#include "show/window_presenter.h"
 
 namespace {
 

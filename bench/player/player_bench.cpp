@@ -9,7 +9,7 @@
 
 #include "player/replay.h"
 #include "render/render.h"
-#include "sound/device.h"
+#include "sound/tick_schedule.h"
 #include "sound/voice_driver.h"
 
 namespace {

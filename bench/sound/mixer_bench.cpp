@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/device.h"
 #include "sound/mixer.h"
+#include "sound/tick_schedule.h"
 #include "sound/voice_driver.h"
 
 namespace {

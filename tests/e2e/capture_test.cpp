@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "player/song_position.h"
 #include "show/scene_table.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/capture/canvas_folder.h"
 
 namespace {
 
@@ -30,23 +33,6 @@ const std::string CAPTURE = VESPERINE_CAPTURE_PATH;
 
 // --- running the tool
 // ----------------------------------------------------------------------------------------
-
-// The folder for temporary files: TMPDIR, or /tmp.
-std::string temp_root()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
-std::string make_scratch_folder()
-{
-    std::string pattern = temp_root() + "/capture-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a scratch folder";
-        return "/nonexistent";
-    }
-    return pattern;
-}
 
 // The words of text, split at spaces.
 std::vector<std::string> words(const std::string& text)
@@ -70,12 +56,6 @@ int run_capture(const std::string& args, std::string* log = nullptr, const std::
     return run.status;
 }
 
-void remove_folder(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 std::vector<std::uint8_t> read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -91,12 +71,10 @@ bool exists(const std::string& path)
 // A 320 x 200 binary PGM as the capture writes it; empty when the file is missing or malformed.
 std::vector<std::uint8_t> read_canvas(const std::string& dir, std::int32_t clock)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "/canvas-%05d.pgm", static_cast<int>(clock));
-    const std::vector<std::uint8_t> bytes = read_bytes(dir + name);
-    static constexpr char HEADER[] = "P5\n320 200\n255\n";
-    constexpr std::size_t HEADER_SIZE = sizeof HEADER - 1;
-    if (bytes.size() != HEADER_SIZE + 64000 || std::memcmp(bytes.data(), HEADER, HEADER_SIZE) != 0) {
+    const std::vector<std::uint8_t> bytes = read_bytes(dir + "/" + canvas_file_name(clock));
+    constexpr std::size_t HEADER_SIZE = sizeof PGM_CANVAS_HEADER - 1;
+    if (bytes.size() != HEADER_SIZE + 64000 ||
+        std::memcmp(bytes.data(), PGM_CANVAS_HEADER, HEADER_SIZE) != 0) {
         return {};
     }
     return {bytes.begin() + HEADER_SIZE, bytes.end()};
@@ -217,15 +195,17 @@ class WholeShow : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = make_scratch_folder();
+        scratch.emplace("capture-whole-show");
+        folder = scratch->str();
         std::string log;
         status = run_capture("--canvas " + folder + "/a --wav " + folder + "/a.wav", &log);
         summary = parse_summary(log);
     }
-    static void TearDownTestSuite() { remove_folder(folder); }
+    static void TearDownTestSuite() { scratch.reset(); }
 
     static std::vector<std::uint8_t> canvas(std::int32_t clock) { return read_canvas(folder + "/a", clock); }
 
+    static inline std::optional<ScratchFolder> scratch;
     static inline std::string folder;
     static inline int status = -1;
     static inline Summary summary;
@@ -399,16 +379,18 @@ class Keys : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = make_scratch_folder();
+        scratch.emplace("capture-keys");
+        folder = scratch->str();
         reference_status = run_capture("--until 400 --canvas " + folder + "/reference");
     }
-    static void TearDownTestSuite() { remove_folder(folder); }
+    static void TearDownTestSuite() { scratch.reset(); }
 
     static std::vector<std::uint8_t> reference(std::int32_t clock)
     {
         return read_canvas(folder + "/reference", clock);
     }
 
+    static inline std::optional<ScratchFolder> scratch;
     static inline std::string folder;
     static inline int reference_status = -1;
 };
@@ -464,7 +446,8 @@ TEST_F(Keys, EscapeAndMouseEndTheCaptureAtThatFrame)
 
 TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
 {
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     ASSERT_EQ(run_capture("--until 100 --y4m " + dir + "/v.y4m --wav " + dir + "/s.wav --mkv " + dir +
                           "/m.mkv --mp4 " + dir + "/share.mp4 --scale 2"),
               0);
@@ -509,13 +492,13 @@ TEST(Encoding, MasterDecodesToTheExactFramesAndSamplesAndTheMp4Is25Fps)
     EXPECT_NE(probe.find("height=960"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
     EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
-    remove_folder(dir);
 }
 
 TEST(Encoding, AnInterruptedEncodeLeavesNothingBehind)
 {
     // The scratch folder is the outputs' folder and TMPDIR both: nothing may be left in it.
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     const std::string first_canvas = dir + "/canvases/canvas-00040.pgm";
     bool got_going = false;
     ToolOptions options;
@@ -537,7 +520,6 @@ TEST(Encoding, AnInterruptedEncodeLeavesNothingBehind)
     EXPECT_EQ(run.err.find("ffmpeg"), std::string::npos) << run.err;
     // No outputs, no temporaries, no canvases of the interrupted run.
     EXPECT_EQ(rmdir(dir.c_str()), 0) << "something was left in " << dir;
-    remove_folder(dir);
 }
 
 // --- the tool itself
@@ -557,7 +539,8 @@ TEST(CaptureTool, BadOptionsGiveUsageAndStatus2)
 
 TEST(CaptureTool, AnUnwritableOutputFailsWithStatus1AndLeavesNoFile)
 {
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     std::string log;
     EXPECT_EQ(run_capture("--until 20 --wav " + dir + "/missing/s.wav", &log), 1);
     EXPECT_NE(log.find("cannot write"), std::string::npos) << log;
@@ -568,12 +551,12 @@ TEST(CaptureTool, AnUnwritableOutputFailsWithStatus1AndLeavesNoFile)
     EXPECT_EQ(run_capture("--until 20 --mkv " + dir + "/m.mkv", &log, "PATH=/nonexistent"), 1);
     EXPECT_NE(log.find("ffmpeg"), std::string::npos) << log;
     EXPECT_FALSE(exists(dir + "/m.mkv"));
-    remove_folder(dir);
 }
 
 TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
 {
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     const std::string canvases = dir + "/cv";
     mkdir(canvases.c_str(), 0777);
     for (const char* name : {"canvas-00002.pgm", "canvas-09999.pgm", "canvas-mine.pgm", "notes.txt"}) {
@@ -592,7 +575,6 @@ TEST(CaptureTool, CanvasesOfAnEarlierCaptureAreRefusedUnlessForceRemovesThem)
     // Only the capture's own names go.
     EXPECT_EQ(read_bytes(canvases + "/canvas-mine.pgm").size(), 3u);
     EXPECT_EQ(read_bytes(canvases + "/notes.txt").size(), 3u);
-    remove_folder(dir);
 }
 
 // The show's fingerprints, pinned in tests/e2e/fingerprints.txt (its header says how to read it and when they
@@ -636,7 +618,8 @@ TEST(CaptureTool, TheFingerprintOfTheShowIsPinned)
 // link and the FIFO stay what they are.
 TEST(CaptureTool, OutputsGoThroughLinksFifosAndTheStandardOutput)
 {
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     ASSERT_EQ(run_capture("--until 20 --wav " + dir + "/plain.wav --y4m " + dir + "/plain.y4m"), 0);
     const std::vector<std::uint8_t> wav = read_bytes(dir + "/plain.wav");
     const std::vector<std::uint8_t> y4m = read_bytes(dir + "/plain.y4m");
@@ -673,12 +656,12 @@ TEST(CaptureTool, OutputsGoThroughLinksFifosAndTheStandardOutput)
     ASSERT_EQ(from_pipe.size(), wav.size());
     EXPECT_EQ(std::memcmp(from_pipe.data(), "RIFF", 4), 0);
     EXPECT_TRUE(std::equal(from_pipe.begin() + 44, from_pipe.end(), wav.begin() + 44));
-    remove_folder(dir);
 }
 
 TEST(CaptureTool, DumpAssetsWritesTheEmbeddedContent)
 {
-    const std::string dir = make_scratch_folder();
+    const ScratchFolder scratch("capture");
+    const std::string dir = scratch.str();
     ASSERT_EQ(run_capture("--dump-assets " + dir), 0);
     const std::vector<std::uint8_t> module = read_bytes(dir + "/module.mod");
     ASSERT_EQ(module.size(), MODULE_IMAGE_SIZE);
@@ -689,7 +672,6 @@ TEST(CaptureTool, DumpAssetsWritesTheEmbeddedContent)
         EXPECT_EQ(read_bytes(dir + "/clip" + std::to_string(clip) + ".bin").size(),
                   8000u * static_cast<unsigned>(ClipFrameCounts[clip]));
     }
-    remove_folder(dir);
 }
 
 }  // namespace

@@ -2,26 +2,10 @@
 #include "tests/player/tool_runner.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-ScratchFolder::ScratchFolder(const std::string& name)
-    // The process id keeps test runs of different builds, which may run at the same time, apart.
-    : path_(std::filesystem::path(::testing::TempDir()) /
-            ("modrender-" + name + "-" + std::to_string(getpid())))
-{
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 ToolRun run_modrender(const std::vector<std::string>& args, const ToolOptions& options)
 {

@@ -7,22 +7,7 @@
 #include <vector>
 
 #include "tests/support/run_tool.h"
-
-// A folder of its own under the test's temporary directory, for this process: made empty, removed at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    operator const std::filesystem::path&() const { return path_; }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+#include "tests/support/scratch_folder.h"
 
 // Runs the renderer with the arguments. The tool's path comes from the build.
 ToolRun run_modrender(const std::vector<std::string>& args, const ToolOptions& options = {});

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "player/song_position.h"
-#include "show/live.h"
-#include "sound/device.h"
+#include "show/live/live_show.h"
+#include "sound/tick_schedule.h"
 
 namespace {
 

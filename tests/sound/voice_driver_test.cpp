@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "sound/device.h"
 #include "sound/mixer.h"
+#include "sound/tick_schedule.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <span>
 
+#include "common/stop_signals.h"
+
 namespace {
 
 // What ffmpeg's descriptors are in the child.
@@ -51,119 +53,14 @@ std::string last_lines(const std::string& text, int count)
 
 }  // namespace
 
-std::string find_on_path(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return {};
-    }
-    std::string folders = path;
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        std::string candidate = folder + "/" + name;
-        struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
-namespace {
-
-// Writes the samples to a descriptor in 64 KiB blocks.
-class SoundFileSink : public CaptureSink {
-public:
-    SoundFileSink(int fd, const volatile std::sig_atomic_t* stop) : fd_(fd), stop_(stop) {}
-    bool write_audio(std::span<const std::int16_t> samples) override
-    {
-        for (const std::int16_t sample : samples) {
-            const auto value = static_cast<std::uint16_t>(sample);
-            buffer_[used_++] = static_cast<std::uint8_t>(value & 0xFF);
-            buffer_[used_++] = static_cast<std::uint8_t>(value >> 8);
-            if (used_ == sizeof buffer_ && !flush()) {
-                return false;
-            }
-        }
-        return *stop_ == 0;
-    }
-    bool write_frame(int /*index*/, std::int32_t /*clock*/, const Canvas* /*canvas*/) override
-    {
-        return *stop_ == 0;
-    }
-    bool flush()
-    {
-        std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t n = write(fd_, buffer_ + done, used_ - done);
-            if (n < 0 && errno != EINTR) {
-                return false;
-            }
-            done += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-        used_ = 0;
-        return true;
-    }
-
-private:
-    int fd_;
-    const volatile std::sig_atomic_t* stop_;
-    std::uint8_t buffer_[1 << 16];
-    std::size_t used_ = 0;
-};
-
-}  // namespace
-
-int render_sound_ahead(const CaptureSettings& settings, const volatile std::sig_atomic_t* stop,
-                       std::string& error)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vesperine-capture-sound.XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot make a file for the sound in " + pattern.substr(0, pattern.rfind('/')) + ": " +
-                std::strerror(errno);
-        return -1;
-    }
-    // Nameless from now on: it goes with the last descriptor, whatever ends the capture.
-    unlink(pattern.c_str());
-    const pid_t child = fork();
-    if (child == 0) {
-        SoundFileSink sink(fd, stop);
-        const CaptureResult result = run_capture(settings, sink);
-        _exit(result.complete && sink.flush() ? 0 : 1);
-    }
-    int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            break;
-        }
-        if (*stop != 0) {
-            kill(child, SIGKILL);
-        }
-    }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-        if (*stop == 0) {
-            error =
-                "cannot render the sound ahead of the pictures into " + pattern.substr(0, pattern.rfind('/'));
-        }
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 StreamEncoder::~StreamEncoder()
 {
     abort();
+}
+
+bool StreamEncoder::stopped() const
+{
+    return stop_signal() != 0;
 }
 
 bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outputs, int sound_fd)

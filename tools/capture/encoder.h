@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,16 +11,6 @@
 
 #include "effects/canvas.h"
 #include "tools/capture/media_files.h"
-#include "tools/capture/timeline.h"
-
-// The path of an executable called `name` in a folder of PATH, or an empty string when there is none.
-std::string find_on_path(const char* name);
-
-// The show's whole sound, rendered by a child process running the capture with these settings (the show runs
-// once per process), into a nameless file in TMPDIR (or /tmp): its descriptor at offset 0, or -1 with `error`
-// set (empty when *stop was set). About 15 MB for the whole show.
-int render_sound_ahead(const CaptureSettings& settings, const volatile std::sig_atomic_t* stop,
-                       std::string& error);
 
 struct EncoderOutputs {
     std::string mkv;  // FFV1 grey + FLAC in Matroska: every frame and sample exact, native size; empty: none
@@ -34,8 +23,8 @@ struct EncoderOutputs {
 // from a file; it reports its progress through another pipe. (The sound cannot come through a second pipe
 // beside the picture: ffmpeg reads its inputs' first seconds one input after the other before encoding, so
 // the picture's pipe fills while it waits for sound that only more pictures would bring.) Writing a frame
-// waits while ffmpeg is behind. The outputs appear under their names only when ffmpeg has succeeded. Main
-// thread.
+// waits while ffmpeg is behind. The outputs appear under their names only when ffmpeg has succeeded. A stop
+// signal (common/stop_signals.h) ends any wait: the call returns false and ffmpeg is stopped. Main thread.
 class StreamEncoder {
 public:
     StreamEncoder() = default;
@@ -43,8 +32,6 @@ public:
     StreamEncoder& operator=(const StreamEncoder&) = delete;
     ~StreamEncoder();  // abort()s an encode that did not finish
 
-    // Stops waiting (the current call returns false) once *stop is non-zero: set by a signal handler.
-    void set_stop_flag(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
     // Called while waiting for ffmpeg, at least twice a second, and after each of its progress reports.
     void set_progress_callback(std::function<void()> callback) { on_progress_ = std::move(callback); }
 
@@ -69,7 +56,7 @@ private:
     bool read_progress();
     void read_messages();
     bool fail(const std::string& message);
-    bool stopped() const { return stop_ != nullptr && *stop_ != 0; }
+    bool stopped() const;
     void close_fd(int& fd);
 
     pid_t child_ = -1;
@@ -85,7 +72,6 @@ private:
     std::string messages_;  // ffmpeg's last messages
     long long frames_encoded_ = 0;
     double speed_ = 0.0;
-    const volatile std::sig_atomic_t* stop_ = nullptr;
     std::function<void()> on_progress_;
     std::string error_;
 };

@@ -1,22 +1,20 @@
-// The capture's output files: YUV4MPEG2 video and PGM canvases, written as the tools' outputs are (see
-// output/output_file.h); the sound goes through output/wav_writer.h.
+// The capture's video file: YUV4MPEG2, written as the tools' outputs are (see output/output_file.h); the
+// sound goes through output/wav_writer.h, the canvases through tools/capture/canvas_folder.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <span>
 #include <string>
 
 #include "effects/canvas.h"
 #include "output/output_file.h"
-#include "output/wav_writer.h"
 
 constexpr int SCREEN_LUMA_BYTES = 640 * 480;
 constexpr char Y4M_STREAM_HEADER[] = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono XCOLORRANGE=FULL\n";
 constexpr char Y4M_FRAME_HEADER[] = "FRAME\n";
 
 // The grey value of each pixel of the 640 x 480 screen the presenter shows for `canvas` with the current grey
-// palette (see draw_canvas_lines), row after row; null is the black screen. Main thread.
+// palette, row after row, drawn by the presenter's own draw_canvas_lines; null is the black screen. Main
+// thread.
 void screen_luma(const Canvas* canvas, std::uint8_t* luma);  // SCREEN_LUMA_BYTES
 
 // A YUV4MPEG2 stream of 640 x 480 grey frames at 25 per second, full range: the luma of each pixel is the
@@ -32,10 +30,3 @@ public:
 private:
     OutputFile file_;
 };
-
-// What each canvas file holds before the canvas's 64000 bytes.
-constexpr char PGM_CANVAS_HEADER[] = "P5\n320 200\n255\n";
-
-// Writes the canvas as DIR/canvas-CCCCC.pgm (binary PGM, 320 x 200, maxval 255), CCCCC the show clock.
-// Returns an empty string, or the error.
-std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const Canvas& canvas);

@@ -15,7 +15,7 @@
 #include "output/wav_writer.h"
 #include "player/loader.h"
 #include "render/render.h"
-#include "sound/device.h"
+#include "sound/tick_schedule.h"
 #include "tools/modrender/other_formats.h"
 
 namespace {

@@ -1,0 +1,108 @@
+// The live program's command line.
+#include "show/live/arguments.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr char USAGE[] =
+    "usage: vesperine [--window [--scale N]]\n"
+    "       vesperine --help | --version\n";
+
+constexpr char HELP[] =
+    "Vesperine: an audiovisual demo. About three minutes of its own tracker music and grey-scale effects,\n"
+    "full screen at 640 x 480; it ends by itself at the end of the song.\n"
+    "\n"
+    "usage: vesperine [--window [--scale N]]\n"
+    "       vesperine --help | --version\n"
+    "\n"
+    "Options:\n"
+    "  --window     play in a 640 x 480 window instead of full screen; its close button ends the show\n"
+    "  --scale N    with --window: a window N times larger (1 to 6), with sharp pixels\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Escape, any mouse button  end the show\n"
+    "  Enter                     rewind the current clip\n"
+    "  Space                     reverse the clip's direction\n"
+    "  Up / Down                 faster / slower clip, for the frame being drawn\n"
+    "  F1 F2 F3 F4               step the zoom, blur, glow and roll modes, for the frame being drawn\n"
+    "\n"
+    "Ctrl-C in the terminal, or SIGTERM, also ends the show. Without a display it exits with status 1;\n"
+    "for a run without a screen name SDL's dummy driver: SDL_VIDEODRIVER=dummy.\n";
+
+// A whole number from 1 to MAX_WINDOW_SCALE, written as one digit; 0 for anything else.
+int read_scale(std::string_view text)
+{
+    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + MAX_WINDOW_SCALE) {
+        return 0;
+    }
+    return text[0] - '0';
+}
+
+ShowArguments refuse(std::string reason)
+{
+    ShowArguments result;
+    result.action = ArgumentAction::REFUSE;
+    result.reason = std::move(reason);
+    return result;
+}
+
+}  // namespace
+
+ShowArguments parse_show_arguments(int argc, const char* const* argv)
+{
+    ShowArguments result;
+    bool scale_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            result.action = ArgumentAction::HELP;
+            return result;
+        }
+        if (argument == "--version") {
+            result.action = ArgumentAction::VERSION;
+            return result;
+        }
+        if (argument == "--window") {
+            result.window.windowed = true;
+            continue;
+        }
+        std::string_view value;
+        if (argument == "--scale") {
+            if (i + 1 >= argc) {
+                return refuse("--scale needs a number from 1 to 6");
+            }
+            value = argv[++i];
+        } else if (argument.starts_with("--scale=")) {
+            value = argument.substr(std::strlen("--scale="));
+        } else if (argument.starts_with("-")) {
+            return refuse("unknown option '" + std::string(argument) + "'");
+        } else {
+            return refuse("unexpected argument '" + std::string(argument) + "': the show reads no files");
+        }
+        const int scale = read_scale(value);
+        if (scale == 0) {
+            return refuse("--scale takes a whole number from 1 to 6, not '" + std::string(value) + "'");
+        }
+        result.window.scale = scale;
+        scale_given = true;
+    }
+    if (scale_given && !result.window.windowed) {
+        return refuse("--scale enlarges the window: give it with --window");
+    }
+    return result;
+}
+
+const char* show_help_text()
+{
+    return HELP;
+}
+
+const char* show_usage_text()
+{
+    return USAGE;
+}

@@ -1,0 +1,111 @@
+// The live show on SDL: the start-up order, the start wait, the paced frame loop and the shutdown.
+#include "show/live/live_show.h"
+
+#include <cstdio>
+
+#include "common/stop_signals.h"
+#include "player/song_position.h"
+#include "show/frame.h"
+#include "show/live/library_messages.h"
+#include "show/live/platform.h"
+#include "show/live/window_presenter.h"
+#include "show/presenter.h"
+#include "show/show_clock.h"
+#include "show/startup.h"
+#include "sound/sdl/sdl_device.h"
+
+namespace {
+
+// SDL 1.2 queues at most 128 events, so one frame never finds more key or button downs than this.
+constexpr int INPUT_CAPACITY = 128;
+
+// Exit statuses: a start-up that cannot show anything, and the shell's 128 + N for a process ended by
+// signal N.
+constexpr int STATUS_CANNOT_SHOW = 1;
+constexpr int STATUS_SIGNAL_BASE = 128;
+
+struct Live {
+    SDL_Event input[INPUT_CAPACITY];
+};
+Live live;
+
+// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device
+// buffer. A stop signal ends the wait early (false).
+bool wait_for_first_row()
+{
+    while (!music_has_started()) {
+        if (stop_signal() != 0) {
+            return false;
+        }
+        platform_sleep(1);
+    }
+    return true;
+}
+
+int cannot_show(const char* what, const char* why)
+{
+    std::fprintf(stderr, "vesperine: %s: %s\n", what, why);
+    stop_platform();
+    return STATUS_CANNOT_SHOW;
+}
+
+int ended_by_signal()
+{
+    stop_platform();
+    return STATUS_SIGNAL_BASE + stop_signal();
+}
+
+}  // namespace
+
+int run_live_show(const WindowOptions& window)
+{
+    prepare_show();
+    // The libraries' start-up lines are held until the show knows whether it has a display and a sound
+    // device: when it lacks one, it says so itself, once.
+    hold_library_messages();
+    if (start_platform(window) == 0) {
+        release_library_messages(false);
+        return cannot_show("no display could be opened", window_error());
+    }
+    // Without a sound device, audio_start says so and the silent clock drives the player in its place.
+    const bool sound = audio_start() != 0;
+    release_library_messages(sound);
+    if (load_music() == 0) {
+        return cannot_show("cannot play the music", MODULE_REFUSED_REASON);
+    }
+    SDL_Surface* surface = open_window(window);
+    if (surface == nullptr) {
+        return cannot_show("cannot open the 640 x 480 window", window_error());
+    }
+    start_music();
+    if (!wait_for_first_row()) {
+        return ended_by_signal();
+    }
+    const double start_ms = platform_ticks();
+
+    // A pass renders a frame only when the clock has moved on by a whole frame step; between frames the loop
+    // sleeps until the next one is due instead of polling the clock. A stop signal is looked at on every
+    // pass, so it ends the show within one frame step.
+    for (;;) {
+        if (stop_signal() != 0) {
+            return ended_by_signal();
+        }
+        const std::uint32_t now_ms = platform_ticks();
+        const std::int32_t clock = show_clock(now_ms, start_ms);
+        if (!frame_due(clock)) {
+            platform_sleep(ms_until_next_frame(now_ms, start_ms, show_state().last_clock));
+            continue;
+        }
+        const SongPosition position = pt_songpos();
+        const int event_count = take_input_events(live.input, INPUT_CAPACITY);
+        const Canvas& output =
+            render_frame(clock, position, {live.input, static_cast<std::size_t>(event_count)});
+        present_canvas(surface, output);
+        // The full-screen show ignores close requests; a window's close button ends the show.
+        if (show_state().quit || (window.windowed && close_requested())) {
+            break;
+        }
+    }
+    stop_platform();
+    return 0;
+}

@@ -1,0 +1,101 @@
+// The capture's progress line.
+#include "tools/capture/progress_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "show/show_end.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::int32_t until)
+    : until_(until), shown_(isatty(STDERR_FILENO) != 0), started_(std::chrono::steady_clock::now())
+{
+}
+
+void ProgressLine::rendered(int frames, std::int32_t clock, SongPosition position)
+{
+    // The share done: by the song position against the show's end, or by the clock against --until.
+    double done = position > 0 ? static_cast<double>(position) / (SHOW_END_POSITION + 1) : 0.0;
+    if (until_ != std::numeric_limits<std::int32_t>::max()) {
+        done = std::max(done, static_cast<double>(clock) / until_);
+    }
+    render_done_ = std::min(done, 1.0);
+    frames_rendered_ = frames;
+    position_ = position;
+    clock_ = clock;
+    draw(false);
+}
+
+void ProgressLine::rendering_over(int frames)
+{
+    render_done_ = 1.0;
+    frames_rendered_ = frames;
+    total_frames_ = frames;
+}
+
+void ProgressLine::encoded(long long frames, double speed)
+{
+    encoding_ = true;
+    frames_encoded_ = frames;
+    speed_ = speed;
+    draw(false);
+}
+
+void ProgressLine::end()
+{
+    if (shown_ && drawn_) {
+        std::fputc('\n', stderr);
+    }
+    drawn_ = false;
+}
+
+void ProgressLine::draw(bool force)
+{
+    if (!shown_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && drawn_ && now - last_drawn_ < std::chrono::milliseconds(200)) {
+        return;
+    }
+    last_drawn_ = now;
+    drawn_ = true;
+    double done = render_done_;
+    char what[96];
+    if (encoding_) {
+        // Frames through ffmpeg against all the frames: known once rendering is over, estimated before.
+        const double total = total_frames_ > 0    ? total_frames_
+                             : render_done_ > 0.0 ? frames_rendered_ / render_done_
+                                                  : 0.0;
+        done = total > 0.0 ? std::min(1.0, static_cast<double>(frames_encoded_) / total) : 0.0;
+        std::snprintf(what, sizeof what, "encoded %lld of %s%.0f frames, %.2gx", frames_encoded_,
+                      total_frames_ > 0 ? "" : "~", total, speed_);
+    } else {
+        std::snprintf(what, sizeof what, "position %4d, clock %6d", position_, clock_);
+    }
+    const double elapsed = seconds_since(started_);
+    const int left = done > 0.0 ? static_cast<int>(elapsed * (1.0 - done) / done) : 0;
+    char bar[31];
+    const int filled = static_cast<int>(done * 30);
+    for (int i = 0; i < 30; ++i) {
+        bar[i] = i < filled ? '#' : '.';
+    }
+    bar[30] = '\0';
+    std::fprintf(stderr, "\r[%s] %s, %d:%02d left \033[K", bar, what, left / 60, left % 60);
+}
+
+double ProgressLine::elapsed() const
+{
+    return seconds_since(started_);
+}
