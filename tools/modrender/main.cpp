@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stop_signals.h"
 #include "output/output_file.h"
 #include "output/wav_writer.h"
 #include "player/loader.h"
@@ -194,16 +195,19 @@ public:
     explicit WavSink(WavWriter& wav) : wav_(wav) {}
     bool write(const std::int16_t* samples, std::size_t count) override
     {
-        return wav_.write({samples, count});
+        return stop_signal() == 0 && wav_.write({samples, count});
     }
 
 private:
     WavWriter& wav_;
 };
 
+// After a stop signal a failed write says nothing of its own: the renderer says "interrupted".
 int cannot_write(const std::string& error)
 {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+    if (stop_signal() == 0) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+    }
     return EXIT_BAD_INPUT;
 }
 
@@ -213,9 +217,8 @@ void show_progress(std::uint64_t samples, std::int32_t order, std::int32_t row)
                  static_cast<double>(samples) / DEVICE_RATE, order, row);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Reads the command line and renders; the outputs are complete under their names, or gone.
+int run(int argc, char** argv)
 {
     Options options;
     std::vector<const char*> files;
@@ -301,7 +304,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
         return EXIT_BAD_INPUT;
     }
-    if (result.end == RenderEnd::sink_failed) {
+    if (result.end == RenderEnd::sink_failed || stop_signal() != 0) {
         return cannot_write(wav.error());
     }
     // The outputs get their names only when everything asked for was written.
@@ -315,4 +318,14 @@ int main(int argc, char** argv)
         return cannot_write(positions.error());
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    install_stop_signals();
+    const int status = run(argc, argv);
+    end_interrupted(PROGRAM);
+    return status;
 }
