@@ -80,7 +80,11 @@ std::string sample_name(const std::vector<std::uint8_t>& module, int sample)
     for (char& c : name) {
         c = (c >= 32 && c < 127) ? c : '?';
     }
-    return name.empty() ? "#" + std::to_string(sample) : name;
+    if (name.empty()) {
+        name = std::to_string(sample);
+        name.insert(name.begin(), '#');
+    }
+    return name;
 }
 
 double percentile(std::vector<double> values, double p)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ std::string pattern_text(const std::vector<std::pair<int, std::string>>& rows)
         for (const auto& [row, line] : rows) {
             cells = row == r ? line : cells;
         }
-        text += (r < 10 ? "0" : "") + std::to_string(r) + " | " + cells + "\n";
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d | ", r);
+        text += number;
+        text += cells;
+        text += '\n';
     }
     return text;
 }
