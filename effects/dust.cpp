@@ -1,11 +1,11 @@
 // Dust and scratches: a scratch, the dust and a speck, each placed by integer and sine formulas of the clock.
 #include "effects/dust.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "assets/assets.h"
+#include "maths/maths.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void draw_scratch(Canvas& canvas, std::int32_t t)
             continue;
         }
         const double column = 0.1 * i + static_cast<double>(wrap_add(wrap_mul(i, wrap_add(t, 160)), 320)) +
-                              320.0 * std::sin(0.05 * t + 2.0 * i);
+                              320.0 * maths_sin(0.05 * t + 2.0 * i);
         const std::int64_t c = floor_mod(static_cast<std::int64_t>(column), CANVAS_WIDTH);
         for (int y = 0; y < CANVAS_HEIGHT; ++y) {
             halve(canvas, y * CANVAS_WIDTH + c);
@@ -68,7 +68,7 @@ void draw_speck(Canvas& canvas, std::int32_t t)
 {
     const std::uint8_t* mask = SpeckMask[t % 3 == 0 ? 0 : 1];
     const std::int32_t base = wrap_add(wrap_mul(13, wrap_mul(t, t)), 1000);
-    const auto position = static_cast<std::int64_t>(base + 500.0 * std::sin(static_cast<double>(t)));
+    const auto position = static_cast<std::int64_t>(base + 500.0 * maths_sin(static_cast<double>(t)));
     // Linear: a speck that starts in columns 317..319 goes on at the start of the next row.
     const std::int64_t p = floor_mod(position, SPECK_POSITIONS);
     for (int j = 0; j < SPECK_SIZE; ++j) {

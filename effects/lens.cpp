@@ -2,10 +2,10 @@
 #include "effects/lens.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "assets/assets.h"
+#include "maths/maths.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ std::uint32_t scroll_offset(std::int32_t clock)
     // Unsigned so that the doubling wraps instead of overflowing; for a clock that is not negative it is the
     // remainder of 2 x clock by 256.
     const std::uint32_t across = (static_cast<std::uint32_t>(clock) * 2u) & 0xFFu;
-    const auto swing = static_cast<std::int32_t>(100.0 + 100.0 * std::sin(0.01 * static_cast<double>(clock)));
+    const auto swing =
+        static_cast<std::int32_t>(100.0 + 100.0 * maths_sin(0.01 * static_cast<double>(clock)));
     return across + 256u * static_cast<std::uint32_t>(swing % 256);
 }
 
@@ -37,10 +38,10 @@ std::uint32_t scroll_offset(std::int32_t clock)
 void build_lens_warp()
 {
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-        lens.row_wobble[y] = static_cast<float>(0.1 * std::cos(0.01 * y));
+        lens.row_wobble[y] = static_cast<float>(0.1 * maths_cos(0.01 * y));
     }
     for (int x = 0; x < CANVAS_WIDTH; ++x) {
-        lens.column_wobble[x] = static_cast<float>(0.05 * std::sin(0.1 * x));
+        lens.column_wobble[x] = static_cast<float>(0.05 * maths_sin(0.1 * x));
     }
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {

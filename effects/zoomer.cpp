@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "maths/maths.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void rotozoom(Canvas& destination, const Canvas& source, std::int32_t column_zoo
               std::int32_t angle)
 {
     const double theta = (2.0 * angle) * HALF_DEGREE;
-    const double sin_theta = std::sin(theta);
-    const double cos_theta = std::cos(theta);
+    const double sin_theta = maths_sin(theta);
+    const double cos_theta = maths_cos(theta);
     // U is the source row and V the source column, both times 256. 64-bit so that no zoom or angle overflows;
     // for the show's settings every value fits 32 bits and the result is the same.
     const auto du = static_cast<std::int64_t>(-static_cast<double>(row_zoom) * sin_theta);

@@ -45,6 +45,8 @@ test_packages=(
     sox ffmpeg
     # peers that play the same modules, and bc for bench/player/compare_peers.sh
     xmp openmpt123 libxmp-dev libopenmpt-dev bc
+    # the higher-precision reference for the maths tests
+    libmpfr-dev
     # fuzzing, sanitizers and the format check
     clang-14 libclang-rt-14-dev clang-format
     # the web tests: Chromium driven over the DevTools protocol by npm's puppeteer-core

@@ -1,7 +1,6 @@
 // One frame of the show: scene lookup, one-shot events, input, and the effect chain into canvases A and B.
 #include "show/frame.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "assets/assets.h"
@@ -13,6 +12,7 @@
 #include "effects/picture.h"
 #include "effects/roll.h"
 #include "effects/zoomer.h"
+#include "maths/maths.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void run_effect_chain(const FrameSettings& settings, const OverlayEntry& overlay
         draw_picture(*show.output, overlay.x, overlay.y, overlay.picture, clock);
     }
     if (settings.blur != 0) {
-        const auto radius = static_cast<std::int32_t>(std::sin(clock * 0.03) * 25 + 25 + 10);
+        const auto radius = static_cast<std::int32_t>(maths_sin(clock * 0.03) * 25 + 25 + 10);
         blur_vertical(a, b, 0, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, CANVAS_WIDTH, radius);
         std::memcpy(a.data(), b.data(), CANVAS_SIZE);
     }
@@ -107,7 +107,7 @@ void run_effect_chain(const FrameSettings& settings, const OverlayEntry& overlay
         // While the roll event's entry is current, the roll accelerates from its mark; elsewhere it runs with
         // the clock. The 40000 keeps the position positive for negative levels.
         const float t = (settings.events & EVENT_MARK_ROLL) != 0
-                            ? static_cast<float>(std::pow(static_cast<double>(clock - state.roll_mark), 1.7))
+                            ? static_cast<float>(maths_pow(static_cast<double>(clock - state.roll_mark), 1.7))
                             : static_cast<float>(clock);
         const auto position =
             static_cast<float>(static_cast<double>(t) * level * 0.015 + static_cast<double>(40000.0f));
