@@ -11,9 +11,10 @@
 // (integers only), and that value is rounded. The test lets about one random argument in 2^40 through.
 #include "maths/maths.h"
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "maths/maths_slow.h"
 
@@ -34,13 +35,22 @@ constexpr int EXPONENT_BIAS = 1023;
 
 std::uint64_t bits_of(double x)
 {
-    return std::bit_cast<std::uint64_t>(x);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);  // std::bit_cast, which the web build's C++ library lacks
+    return bits;
+}
+
+double double_of(std::uint64_t bits)
+{
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
 }
 
 // 2^k for -1022 <= k <= 1023.
 double power_of_two(int k)
 {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(k + EXPONENT_BIAS) << 52);
+    return double_of(static_cast<std::uint64_t>(k + EXPONENT_BIAS) << 52);
 }
 
 // The biased exponent field: 0 for zeros and subnormals, 2047 for infinities and NaN.
@@ -51,7 +61,7 @@ int exponent_field(double x)
 
 double magnitude(double x)
 {
-    return std::bit_cast<double>(bits_of(x) & ~SIGN_BIT);
+    return double_of(bits_of(x) & ~SIGN_BIT);
 }
 
 bool is_nan(double x)
@@ -69,8 +79,8 @@ bool is_negative(double x)
     return (bits_of(x) & SIGN_BIT) != 0;
 }
 
-const double INFINITY_VALUE = std::bit_cast<double>(EXPONENT_MASK);
-const double NAN_VALUE = std::bit_cast<double>(EXPONENT_MASK | 0x0008000000000000u);
+constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 
 // --- double-double arithmetic
 // -----------------------------------------------------------------------------------------
@@ -502,8 +512,8 @@ bool rounds_safely(Dd v, double relative_error)
         return false;
     }
     const double lo = is_negative(v.hi) ? -v.lo : v.lo;  // toward the larger magnitude when positive
-    const double gap_up = std::bit_cast<double>(bits_of(size) + 1) - size;
-    const double gap_down = size - std::bit_cast<double>(bits_of(size) - 1);
+    const double gap_up = double_of(bits_of(size) + 1) - size;
+    const double gap_down = size - double_of(bits_of(size) - 1);
     const double error = size * relative_error;
     return lo + error < 0.5 * gap_up && lo - error > -0.5 * gap_down;
 }
@@ -687,8 +697,7 @@ double split_exponent(double x, int* k)
         scale = -54;
     }
     *k = exponent_field(x) - EXPONENT_BIAS + scale;
-    double m = std::bit_cast<double>((bits_of(x) & FRACTION_MASK) |
-                                     (static_cast<std::uint64_t>(EXPONENT_BIAS) << 52));
+    double m = double_of((bits_of(x) & FRACTION_MASK) | (static_cast<std::uint64_t>(EXPONENT_BIAS) << 52));
     if (m > 0x1.6a09e667f3bcdp+0) {
         m *= 0.5;
         ++*k;
