@@ -278,18 +278,8 @@ int main(int argc, char** argv)
         {"rows played", "", [](const Column& c) { return std::to_string(c.measures.rows); }},
         {"distinct notes", ">= 24",
          [](const Column& c) { return std::to_string(c.measures.distinct_notes); }},
-        {"pitch classes", "as needed",
-         [](const Column& c) {
-             static constexpr const char* Names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                       "F#", "G",  "G#", "A",  "A#", "B"};
-             std::string text = std::to_string(c.measures.pitch_classes) + " (";
-             for (int i = 0; i < 12; ++i) {
-                 if (c.measures.pitch_classes_used[static_cast<std::size_t>(i)]) {
-                     text += std::string(text.back() == '(' ? "" : " ") + Names[i];
-                 }
-             }
-             return text + ")";
-         }},
+        {"pitch classes (listed below)", "as needed",
+         [](const Column& c) { return std::to_string(c.measures.pitch_classes); }},
         {"lead's range (semitones)", ">= 20",
          [](const Column& c) {
              return std::to_string(c.measures.lead_range) + " (" + sample_name(c.bytes, c.measures.lead) +
@@ -317,7 +307,7 @@ int main(int argc, char** argv)
          })},
         {"integrated (LUFS)", "-16 .. -14", played([](const Column& c) { return fixed(c.integrated, 1); })},
         {"clipped samples", "0", played([](const Column& c) { return std::to_string(c.song.clipped); })},
-        {"peak (of 32767)", "", played([](const Column& c) { return std::to_string(c.song.peak); })},
+        {"peak (full scale 32768)", "", played([](const Column& c) { return std::to_string(c.song.peak); })},
         {"length (s)", "",
          played([](const Column& c) { return fixed(static_cast<double>(c.song.pcm.size()) / RATE, 1); })},
     };
@@ -339,6 +329,15 @@ int main(int argc, char** argv)
         if (!c.played) {
             std::printf(" not played: %s.", c.play_error.c_str());
         }
+        static constexpr const char* Names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                  "F#", "G",  "G#", "A",  "A#", "B"};
+        std::printf(" pitch classes");
+        for (int i = 0; i < 12; ++i) {
+            if (c.measures.pitch_classes_used[static_cast<std::size_t>(i)]) {
+                std::printf(" %s", Names[i]);
+            }
+        }
+        std::printf(";");
         std::printf(" drums on channels");
         for (int channel : c.measures.drum_channels) {
             std::printf(" %d", channel);
