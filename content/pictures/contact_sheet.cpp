@@ -9,47 +9,11 @@
 
 #include "assets/assets.h"
 #include "content/pictures/image_files.h"
+#include "content/pictures/review_sheet.h"
 
 namespace {
 
 const char* const PROGRAM = "make_contact_sheet";
-
-// A grey sheet to paste into.
-struct Sheet {
-    int width;
-    int height;
-    std::vector<std::uint8_t> pixels;
-    Sheet(int w, int h, std::uint8_t ground)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, ground)
-    {
-    }
-    void set(int x, int y, std::uint8_t v) { pixels[static_cast<std::size_t>(y) * width + x] = v; }
-};
-
-// Digits 0..9 in a 3 x 5 pixel font, one row per three bits, top row first.
-constexpr std::uint16_t DigitGlyphs[10] = {
-    0b111'101'101'101'111, 0b010'110'010'010'111, 0b111'001'111'100'111, 0b111'001'011'001'111,
-    0b101'101'111'001'001, 0b111'100'111'001'111, 0b111'100'111'101'111, 0b111'001'010'010'010,
-    0b111'101'111'101'111, 0b111'101'111'001'111,
-};
-
-void draw_number(Sheet& sheet, int x, int y, int number, int scale)
-{
-    const std::string text = std::to_string(number);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint16_t glyph = DigitGlyphs[text[i] - '0'];
-        for (int row = 0; row < 5; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                if ((glyph >> (14 - row * 3 - col)) & 1) {
-                    for (int s = 0; s < scale * scale; ++s) {
-                        sheet.set(x + static_cast<int>(i) * 4 * scale + col * scale + s % scale,
-                                  y + row * scale + s / scale, 230);
-                    }
-                }
-            }
-        }
-    }
-}
 
 // The ping-pong order of the clip player: step m shows frame 2m on the way up, then the odd frames down.
 int play_order_frame(int m, int n)

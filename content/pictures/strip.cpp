@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "content/pictures/captions.h"
 #include "content/pictures/image_files.h"
 
 namespace {
@@ -23,9 +24,9 @@ constexpr int WIDTH = PICTURE_STRIP_WIDTH;
 
 enum class Align { CENTRE, RIGHT };
 
-// One caption and the box its ink must stay in, in picture coordinates (inclusive).
+// How one caption is set (its words are CaptionTexts) and the box its ink must stay in, in picture
+// coordinates (inclusive).
 struct Caption {
-    const char* text;
     const char* face;    // file name within the font folder
     double tracking_em;  // extra space after each letter, in ems
     int first_column;
@@ -42,17 +43,17 @@ struct Caption {
 constexpr const char* ROMAN = "EBGaramond12-Regular.otf";
 constexpr const char* ITALIC = "EBGaramond12-Italic.otf";
 const Caption Captions[PICTURE_COUNT] = {
-    {"VESPERINE", ROMAN, 0.22, 2, 204, 2, 30, Align::CENTRE},
-    {"present", ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
-    {"Moravel & Quen", ITALIC, 0.0, 2, 204, 1, 26, Align::CENTRE},
-    {"a film in grey", ITALIC, 0.0, 2, 204, 2, 33, Align::CENTRE},
-    {"code: Moravel", ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
-    {"music: Quen", ROMAN, 0.02, 2, 138, 1, 28, Align::RIGHT},
-    {"pictures: Moravel", ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
-    {"thank you for watching", ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
-    {"dusk", ITALIC, 0.0, 2, 166, 1, 32, Align::CENTRE},
-    {"and after", ITALIC, 0.0, 2, 204, 1, 36, Align::CENTRE},
-    {"breathe", ITALIC, 0.0, 2, 204, 1, 31, Align::CENTRE},
+    {ROMAN, 0.22, 2, 204, 2, 30, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 1, 26, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 2, 33, Align::CENTRE},
+    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
+    {ROMAN, 0.02, 2, 138, 1, 28, Align::RIGHT},
+    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
+    {ITALIC, 0.0, 2, 166, 1, 32, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 1, 36, Align::CENTRE},
+    {ITALIC, 0.0, 2, 204, 1, 31, Align::CENTRE},
 };
 
 // A line of lettering rendered onto a scratch canvas, with its ink box.
@@ -66,14 +67,14 @@ struct Lettering {
 
 // Renders text at size_q6 pixels (26.6 fixed point) without hinting, each glyph placed at its exact
 // fractional pen position.
-bool render_line(FT_Face face, const Caption& caption, FT_F26Dot6 size_q6, Lettering& out)
+bool render_line(FT_Face face, const char* text, const Caption& caption, FT_F26Dot6 size_q6, Lettering& out)
 {
     if (FT_Set_Char_Size(face, size_q6, 0, 72, 72) != 0) {
         return false;
     }
     const FT_Pos tracking_q6 = static_cast<FT_Pos>(caption.tracking_em * static_cast<double>(size_q6));
     FT_Pos pen_q6 = 16 * 64;
-    for (const char* c = caption.text; *c != 0; ++c) {
+    for (const char* c = text; *c != 0; ++c) {
         const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(*c));
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
@@ -111,14 +112,15 @@ bool render_line(FT_Face face, const Caption& caption, FT_F26Dot6 size_q6, Lette
 }
 
 // Fits one caption into its box and draws it into its picture's rows of the strip.
-bool set_caption(FT_Face face, const Caption& caption, int first_strip_row, std::vector<std::uint8_t>& strip)
+bool set_caption(FT_Face face, const char* text, const Caption& caption, int first_strip_row,
+                 std::vector<std::uint8_t>& strip)
 {
     const int box_width = caption.last_column - caption.first_column + 1;
     const int box_height = caption.last_row - caption.first_row + 1;
     // From large to small in quarter pixels: the first size whose ink fits the box.
     for (FT_F26Dot6 size_q6 = 96 * 64; size_q6 >= 6 * 64; size_q6 -= 16) {
         Lettering line;
-        if (!render_line(face, caption, size_q6, line) || line.x1 < line.x0) {
+        if (!render_line(face, text, caption, size_q6, line) || line.x1 < line.x0) {
             continue;
         }
         const int ink_width = line.x1 - line.x0 + 1;
@@ -178,8 +180,8 @@ int main(int argc, char** argv)
             break;
         }
         if (PictureRowTable[p] + caption.last_row >= PictureRowTable[p + 1] ||
-            !set_caption(face, caption, PictureRowTable[p], strip)) {
-            std::fprintf(stderr, "%s: \"%s\" does not fit picture %d\n", program, caption.text, p);
+            !set_caption(face, CaptionTexts[p], caption, PictureRowTable[p], strip)) {
+            std::fprintf(stderr, "%s: \"%s\" does not fit picture %d\n", program, CaptionTexts[p], p);
             status = 1;
         }
         FT_Done_Face(face);
