@@ -62,6 +62,10 @@ struct Showing {
     std::int32_t last_clock;
     std::vector<double> contrasts;
     std::vector<double> ring_luminances;
+    Canvas hardest;  // the frame of the lowest contrast, as seen
+    std::array<int, CANVAS_HEIGHT> hardest_rows;
+    int hardest_x = 0;
+    int hardest_y = 0;
 };
 
 class ReportSink : public CaptureSink {
@@ -108,7 +112,7 @@ public:
         }
         if (showings_.empty() || showings_.back().overlay != overlay ||
             showings_.back().last_clock != clock - FRAME_CLOCK_STEP) {
-            showings_.push_back({overlay, entry.picture, clock, clock, {}, {}});
+            showings_.push_back({overlay, entry.picture, clock, clock, {}, {}, {}, {}, 0, 0});
         }
         Showing& showing = showings_.back();
         showing.last_clock = clock;
@@ -117,11 +121,20 @@ public:
         const int jx = (clock >> 5) & 1;
         const CaptionMask& mask = masks_[static_cast<std::size_t>(entry.picture)];
         CaptionLuminance best{};
+        int best_jy = 0;
         for (int jy = 0; jy <= 1; ++jy) {
             const CaptionLuminance seen = caption_luminance(*canvas_, mask, entry.x + jx, entry.y + jy, rows);
             if (jy == 0 || seen.letters > best.letters) {
                 best = seen;
+                best_jy = jy;
             }
+        }
+        if (showing.contrasts.empty() ||
+            best.contrast() < *std::min_element(showing.contrasts.begin(), showing.contrasts.end())) {
+            showing.hardest = *canvas_;
+            showing.hardest_rows = rows;
+            showing.hardest_x = entry.x + jx;
+            showing.hardest_y = entry.y + best_jy;
         }
         showing.contrasts.push_back(best.contrast());
         showing.ring_luminances.push_back(best.ring);
@@ -270,6 +283,42 @@ bool write_contact_sheet(const std::vector<Canvas>& frames, const std::string& p
     return write_file(PROGRAM, path, make_pgm(sheet.width, sheet.height, sheet.pixels));
 }
 
+// The caption sheet: for every showing, its picture's place in the frame of the lowest contrast, twice the
+// size, under the showing's number.
+bool write_caption_sheet(const std::vector<Showing>& showings, const std::string& path)
+{
+    constexpr int SCALE = 2, GAP = 6, LABEL = 14, MARGIN = 4;
+    constexpr int CELL_W = (PICTURE_STRIP_WIDTH + 2 * MARGIN) * SCALE;
+    constexpr int COLUMNS = 3;
+    int tallest = 0;
+    for (int p = 0; p < PICTURE_COUNT; ++p) {
+        tallest = std::max(tallest, PictureRowTable[p + 1] - PictureRowTable[p]);
+    }
+    const int cell_h = (tallest + 2 * MARGIN) * SCALE;
+    const int count = static_cast<int>(showings.size());
+    const int rows = (count + COLUMNS - 1) / COLUMNS;
+    Sheet sheet(GAP + COLUMNS * (CELL_W + GAP), rows * (LABEL + cell_h + GAP) + GAP, 60);
+    for (int i = 0; i < count; ++i) {
+        const Showing& s = showings[static_cast<std::size_t>(i)];
+        const int left = GAP + (i % COLUMNS) * (CELL_W + GAP);
+        const int top = GAP + (i / COLUMNS) * (LABEL + cell_h + GAP);
+        draw_number(sheet, left, top, i, 2);
+        const int height = PictureRowTable[s.picture + 1] - PictureRowTable[s.picture] + 2 * MARGIN;
+        for (int y = 0; y < height * SCALE; ++y) {
+            for (int x = 0; x < CELL_W; ++x) {
+                const int cx = s.hardest_x - MARGIN + x / SCALE;
+                const int placed = s.hardest_y - MARGIN + y / SCALE;
+                const int cy = placed >= 0 && placed < CANVAS_HEIGHT ? s.hardest_rows[static_cast<std::size_t>(placed)] : -1;
+                const std::uint8_t v = cx >= 0 && cx < CANVAS_WIDTH && cy >= 0
+                                           ? s.hardest[static_cast<std::size_t>(cy * CANVAS_WIDTH + cx)]
+                                           : 0;
+                sheet.set(left + x, top + LABEL + y, v);
+            }
+        }
+    }
+    return write_file(PROGRAM, path, make_pgm(sheet.width, sheet.height, sheet.pixels));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -366,6 +415,11 @@ int main(int argc, char** argv)
     if (!write_contact_sheet(sink.sheet_frames(), sheet)) {
         return 1;
     }
-    std::printf("\nContact sheet: %s\n", sheet.c_str());
+    const std::string captions = folder + "/caption-sheet.pgm";
+    if (!write_caption_sheet(sink.showings(), captions)) {
+        return 1;
+    }
+    std::printf("\nContact sheet: %s\nEach caption showing at its lowest contrast: %s\n", sheet.c_str(),
+                captions.c_str());
     return 0;
 }
