@@ -14,6 +14,6 @@ inline constexpr const char* CaptionTexts[PICTURE_COUNT] = {
     "pictures: Moravel",
     "thank you for watching",
     "dusk",
-    "and after",
+    "good night",
     "breathe",
 };

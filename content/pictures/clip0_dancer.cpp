@@ -17,6 +17,11 @@ constexpr double FOREARM = 23.0;
 constexpr double THIGH = 35.0;
 constexpr double SHIN = 33.0;
 constexpr double FLOOR = 182.0;
+// The spotlight's cone: its half-width at the top of the picture and where it meets the floor, and the haze's
+// brightness there.
+constexpr double CONE_TOP = 28.0;
+constexpr double CONE_FLOOR = 120.0;
+constexpr double FLOOR_HAZE = 0.2;
 
 // The end of a limb of length `length` leaving `from` at `angle` radians from straight down, positive toward
 // the right of the screen.
@@ -124,14 +129,17 @@ void paint_dancer(Raster& raster, int frame, int frame_count)
     Pose pose = pose_at(t);
     pose.hip.y += FLOOR - 1.0 - lowest_foot(pose);  // one foot always on the floor
 
-    // The spotlight: a cone of hazy light from above the stage onto a bright pool on the floor.
+    // The spotlight: a cone of hazy light from above the stage onto a soft pool on the floor. The cone spreads
+    // the same light over a wider row as it falls, so that every row of the picture holds about as much light
+    // as any other: when the show rolls this clip through the film gate, no half or quarter of the screen
+    // brightens and darkens as the floor passes (a bright floor made them flash five times a second).
     raster.paint([&](double x, double y) {
-        const double half_width = 28.0 + (y / FLOOR) * 92.0;
+        const double half_width = CONE_TOP + (y / FLOOR) * (CONE_FLOOR - CONE_TOP);
         const double inside = 1.0 - smoothstep(half_width * 0.7, half_width, std::fabs(x - 160.0));
-        const double haze = (0.22 + 0.26 * y / FLOOR) * inside;
+        const double haze = std::min(0.7, FLOOR_HAZE * CONE_FLOOR / half_width) * inside;
         const double dx = (x - 160.0) / 128.0;
         const double dy = (y - FLOOR) / 17.0;
-        const double pool = 0.95 * (1.0 - smoothstep(0.55, 1.0, std::sqrt(dx * dx + dy * dy)));
+        const double pool = 0.4 * (1.0 - smoothstep(0.55, 1.0, std::sqrt(dx * dx + dy * dy)));
         return static_cast<float>(std::max(haze, pool));
     });
     // The dancer's shadow on the floor, under her feet.

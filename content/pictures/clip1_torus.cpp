@@ -10,9 +10,10 @@ namespace {
 constexpr double MAJOR = 1.0;    // radius of the ring
 constexpr double MINOR = 0.42;   // radius of the tube
 constexpr double CAMERA = 5.0;   // distance of the eye from the torus's centre
-constexpr double FOCAL = 300.0;  // pixels per unit at the distance of one unit
-// Where the torus's centre lies on the screen: low and to the right, leaving the top rows to the captions.
-constexpr Point CENTRE = {170.0, 112.0};
+constexpr double FOCAL = 270.0;  // pixels per unit at the distance of one unit
+// Where the torus's centre lies on the screen: low and to the right, and the torus small enough to leave the
+// top rows, where the captions are stamped over it, dark in most of its poses.
+constexpr Point CENTRE = {170.0, 118.0};
 constexpr int RING_SQUARES = 16;
 constexpr int TUBE_SQUARES = 8;
 

@@ -39,20 +39,21 @@ struct Caption {
 // Picture heights are PictureRowTable[p + 1] - PictureRowTable[p]: 33, 27, 28, 36, 24, 30, 25, 27, 34,
 // 38, 33. Where a picture is placed near the canvas's edge the box is narrower: picture 8 at x 150 may reach
 // picture column 168, pictures 4 and 6 at y 170 picture row 21, and picture 5 at x 180 ends at picture column
-// 138.
+// 138. Picture 9 is set flush right, clear of the dancer's spotlight that it is shown over; picture 2 is set
+// in the upright face, whose ampersand reads as an ampersand.
 constexpr const char* ROMAN = "EBGaramond12-Regular.otf";
 constexpr const char* ITALIC = "EBGaramond12-Italic.otf";
 const Caption Captions[PICTURE_COUNT] = {
     {ROMAN, 0.22, 2, 204, 2, 30, Align::CENTRE},
     {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
-    {ITALIC, 0.0, 2, 204, 1, 26, Align::CENTRE},
+    {ROMAN, 0.02, 2, 204, 1, 26, Align::CENTRE},
     {ITALIC, 0.0, 2, 204, 2, 33, Align::CENTRE},
     {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
     {ROMAN, 0.02, 2, 138, 1, 28, Align::RIGHT},
     {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
     {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
     {ITALIC, 0.0, 2, 166, 1, 32, Align::CENTRE},
-    {ITALIC, 0.0, 2, 204, 1, 36, Align::CENTRE},
+    {ITALIC, 0.0, 90, 204, 1, 36, Align::RIGHT},
     {ITALIC, 0.0, 2, 204, 1, 31, Align::CENTRE},
 };
 
