@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "content/pictures/picture_analysis.h"
 #include "player/replay.h"
 #include "player/song_position.h"
 #include "show/scene_table.h"
@@ -369,6 +370,31 @@ TEST_F(WholeShow, CaptionsAppearWhereTheOverlayTablePutsThem)
             }
             EXPECT_GT(best, 0.97) << "picture " << entry.picture << " at clock " << clock;
         }
+    }
+}
+
+// No half or quarter of the picture flashes more than three times in any one second, anywhere in the show.
+TEST_F(WholeShow, NoHalfOrQuarterOfThePictureFlashesMoreThanThreeTimesASecond)
+{
+    constexpr int FRAMES_PER_SECOND = 25;
+    std::vector<FlashCounter> counters(FlashAreas.size(), FlashCounter(FRAMES_PER_SECOND));
+    int frames = 0;
+    for (std::int32_t clock = 2;; clock += 2) {
+        const std::vector<std::uint8_t> c = canvas(clock);
+        if (c.empty()) {
+            break;
+        }
+        for (std::size_t i = 0; i < FlashAreas.size(); ++i) {
+            counters[i].add(area_luminance(std::span<const std::uint8_t, CANVAS_SIZE>(c.data(), CANVAS_SIZE),
+                                           FlashAreas[i]));
+        }
+        ++frames;
+    }
+    ASSERT_EQ(frames + 1, summary.frames);  // every rendered frame, after the black start-up screen
+    for (std::size_t i = 0; i < FlashAreas.size(); ++i) {
+        EXPECT_LE(counters[i].most_transitions_in_a_second(), 2 * FLASH_LIMIT_PER_SECOND)
+            << FlashAreas[i].name << ": " << counters[i].most_flashes_per_second()
+            << " flashes in the second that ends at frame " << counters[i].frame_of_most();
     }
 }
 
