@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const PROGRAM = "picture_report";
+const char* const PROGRAM = "content_picture_report";
 
 // A caption frame below this contrast with the ground around its letters counts as hard to read.
 constexpr double CAPTION_CONTRAST_GOAL = 3.0;
@@ -46,9 +46,10 @@ std::array<int, CANVAS_HEIGHT> rows_seen(std::int32_t clock)
         return rows_as_they_are();
     }
     // As the frame computes the roll's position.
-    const float t = (settings.events & EVENT_MARK_ROLL) != 0
-                        ? static_cast<float>(std::pow(static_cast<double>(clock - show_state().roll_mark), 1.7))
-                        : static_cast<float>(clock);
+    const float t =
+        (settings.events & EVENT_MARK_ROLL) != 0
+            ? static_cast<float>(std::pow(static_cast<double>(clock - show_state().roll_mark), 1.7))
+            : static_cast<float>(clock);
     const double level = settings.level;
     return rows_through_the_roll(
         static_cast<float>(static_cast<double>(t) * level * 0.015 + static_cast<double>(40000.0f)));
@@ -79,9 +80,8 @@ public:
         for (int p = 0; p < PICTURE_COUNT; ++p) {
             const std::uint8_t* first = picture_strip_pixels() + PictureRowTable[p] * PICTURE_STRIP_WIDTH;
             const int height = PictureRowTable[p + 1] - PictureRowTable[p];
-            masks_[static_cast<std::size_t>(p)] =
-                make_caption_mask({first, static_cast<std::size_t>(height * PICTURE_STRIP_WIDTH)},
-                                  PICTURE_STRIP_WIDTH, height);
+            masks_[static_cast<std::size_t>(p)] = make_caption_mask(
+                {first, static_cast<std::size_t>(height * PICTURE_STRIP_WIDTH)}, PICTURE_STRIP_WIDTH, height);
         }
     }
 
@@ -238,8 +238,10 @@ std::vector<std::uint8_t> reader_image(int picture, int& width, int& height)
     for (int y = 0; y < rows * SCALE; ++y) {
         for (int x = 0; x < PICTURE_STRIP_WIDTH * SCALE; ++x) {
             const std::uint8_t v =
-                picture_strip_pixels()[(PictureRowTable[picture] + y / SCALE) * PICTURE_STRIP_WIDTH + x / SCALE];
-            pixels[static_cast<std::size_t>((y + MARGIN) * width + x + MARGIN)] = static_cast<std::uint8_t>(255 - v);
+                picture_strip_pixels()[(PictureRowTable[picture] + y / SCALE) * PICTURE_STRIP_WIDTH +
+                                       x / SCALE];
+            pixels[static_cast<std::size_t>((y + MARGIN) * width + x + MARGIN)] =
+                static_cast<std::uint8_t>(255 - v);
         }
     }
     return pixels;
@@ -274,7 +276,8 @@ bool write_contact_sheet(const std::vector<Canvas>& frames, const std::string& p
             for (int x = 0; x < CELL_W; ++x) {
                 int sum = 0;
                 for (int k = 0; k < 4; ++k) {
-                    sum += canvas[static_cast<std::size_t>((2 * y + (k >> 1)) * CANVAS_WIDTH + 2 * x + (k & 1))];
+                    sum +=
+                        canvas[static_cast<std::size_t>((2 * y + (k >> 1)) * CANVAS_WIDTH + 2 * x + (k & 1))];
                 }
                 sheet.set(left + x, top + LABEL + y, static_cast<std::uint8_t>(sum / 4));
             }
@@ -308,7 +311,9 @@ bool write_caption_sheet(const std::vector<Showing>& showings, const std::string
             for (int x = 0; x < CELL_W; ++x) {
                 const int cx = s.hardest_x - MARGIN + x / SCALE;
                 const int placed = s.hardest_y - MARGIN + y / SCALE;
-                const int cy = placed >= 0 && placed < CANVAS_HEIGHT ? s.hardest_rows[static_cast<std::size_t>(placed)] : -1;
+                const int cy = placed >= 0 && placed < CANVAS_HEIGHT
+                                   ? s.hardest_rows[static_cast<std::size_t>(placed)]
+                                   : -1;
                 const std::uint8_t v = cx >= 0 && cx < CANVAS_WIDTH && cy >= 0
                                            ? s.hardest[static_cast<std::size_t>(cy * CANVAS_WIDTH + cx)]
                                            : 0;
@@ -324,13 +329,15 @@ bool write_caption_sheet(const std::vector<Showing>& showings, const std::string
 int main(int argc, char** argv)
 {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc == 2 ? stdout : stderr,
-                     "usage: %s OUTPUT_FOLDER\n"
-                     "Plays the whole show in memory and reports on its pictures: the flashes of each half and\n"
-                     "quarter of the picture, the contrast of every caption showing against the ground around\n"
-                     "its letters, the captions as tesseract reads them (when installed), and a contact sheet\n"
-                     "of the show, show-sheet.pgm in OUTPUT_FOLDER (one frame every two seconds).\n",
-                     PROGRAM);
+        std::fprintf(
+            argc == 2 ? stdout : stderr,
+            "usage: %s OUTPUT_FOLDER\n"
+            "Plays the whole show in memory and reports on its pictures: the flashes of each half and\n"
+            "quarter of the picture, the contrast of every caption showing against the ground around\n"
+            "its letters, and the captions as tesseract reads them (when installed). Writes into\n"
+            "OUTPUT_FOLDER a contact sheet of the show, show-sheet.pgm (a frame every two seconds), and\n"
+            "caption-sheet.pgm, every caption showing at its lowest contrast.\n",
+            PROGRAM);
         return argc == 2 ? 0 : 2;
     }
     const std::string folder = argv[1];
@@ -349,7 +356,8 @@ int main(int argc, char** argv)
         const FlashCounter& counter = sink.flash()[i];
         const double ends = counter.frame_of_most() / static_cast<double>(VIDEO_FRAMES_PER_SECOND);
         std::printf("  %-21s %4.1f  (the second ending at %6.2f s)\n", FlashAreas[i].name,
-                    counter.most_flashes_per_second(), counter.most_transitions_in_a_second() > 0 ? ends : 0.0);
+                    counter.most_flashes_per_second(),
+                    counter.most_transitions_in_a_second() > 0 ? ends : 0.0);
         worst = std::max(worst, counter.most_flashes_per_second());
     }
     std::printf("  worst                 %4.1f  %s\n\n", worst,
@@ -373,8 +381,8 @@ int main(int argc, char** argv)
                     span, n, median(s.contrasts), *std::min_element(s.contrasts.begin(), s.contrasts.end()),
                     low, median(s.ring_luminances));
     }
-    std::printf("  caption frames below %.0f:1: %d of %d (%.1f %%, goal at most 5 %%)\n\n", CAPTION_CONTRAST_GOAL,
-                below, frames, frames > 0 ? 100.0 * below / frames : 0.0);
+    std::printf("  caption frames below %.0f:1: %d of %d (%.1f %%, goal at most 5 %%)\n\n",
+                CAPTION_CONTRAST_GOAL, below, frames, frames > 0 ? 100.0 * below / frames : 0.0);
 
     std::printf("Captions as tesseract reads the pictures\n");
     double total = 0.0;
@@ -401,11 +409,11 @@ int main(int argc, char** argv)
     if (read > 0) {
         std::printf("  mean similarity %.3f\n", total / read);
     }
-    std::printf("\nThe words in the order shown:");
+    std::printf("\nThe words in the order shown:\n ");
     int last = -1;
     for (const Showing& s : sink.showings()) {
         if (s.picture != last) {
-            std::printf(" / %s", CaptionTexts[s.picture]);
+            std::printf("%s %s", last < 0 ? "" : " /", CaptionTexts[s.picture]);
         }
         last = s.picture;
     }
@@ -419,7 +427,5 @@ int main(int argc, char** argv)
     if (!write_caption_sheet(sink.showings(), captions)) {
         return 1;
     }
-    std::printf("\nContact sheet: %s\nEach caption showing at its lowest contrast: %s\n", sheet.c_str(),
-                captions.c_str());
     return 0;
 }

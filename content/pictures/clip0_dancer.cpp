@@ -129,10 +129,10 @@ void paint_dancer(Raster& raster, int frame, int frame_count)
     Pose pose = pose_at(t);
     pose.hip.y += FLOOR - 1.0 - lowest_foot(pose);  // one foot always on the floor
 
-    // The spotlight: a cone of hazy light from above the stage onto a soft pool on the floor. The cone spreads
-    // the same light over a wider row as it falls, so that every row of the picture holds about as much light
-    // as any other: when the show rolls this clip through the film gate, no half or quarter of the screen
-    // brightens and darkens as the floor passes (a bright floor made them flash five times a second).
+    // The spotlight: a cone of hazy light from above the stage onto a soft pool on the floor. The cone
+    // spreads the same light over a wider row as it falls, so that every row of the picture holds about as
+    // much light as any other: when the show rolls this clip through the film gate, no half or quarter of the
+    // screen brightens and darkens as the floor passes (a bright floor made them flash five times a second).
     raster.paint([&](double x, double y) {
         const double half_width = CONE_TOP + (y / FLOOR) * (CONE_FLOOR - CONE_TOP);
         const double inside = 1.0 - smoothstep(half_width * 0.7, half_width, std::fabs(x - 160.0));

@@ -1,5 +1,5 @@
-// Measures of what the show's pictures do to a viewer: flashing over large areas of the screen, and how well a
-// caption stands out from the ground around its letters. Luminance is the relative luminance of the grey on
+// Measures of what the show's pictures do to a viewer: flashing over large areas of the screen, and how well
+// a caption stands out from the ground around its letters. Luminance is the relative luminance of the grey on
 // the screen (sRGB), 0 for black and 1 for white.
 #pragma once
 
@@ -89,8 +89,8 @@ CaptionMask make_caption_mask(std::span<const std::uint8_t> picture, int width, 
 double contrast_ratio(double a, double b);
 
 // Mean luminance of the letters and of the ring of a caption whose picture's top-left pixel lies at canvas
-// column x, row y; `row_of` maps a picture-placed canvas row to the row where it is seen, or -1 where it is not
-// seen (the film gate's black gap). Pixels outside the canvas are left out.
+// column x, row y; `row_of` maps a picture-placed canvas row to the row where it is seen, or -1 where it is
+// not seen (the film gate's black gap). Pixels outside the canvas are left out.
 struct CaptionLuminance {
     double letters = 0.0;
     double ring = 0.0;
@@ -103,6 +103,6 @@ CaptionLuminance caption_luminance(std::span<const std::uint8_t, CANVAS_SIZE> ca
 
 // The row map of a canvas seen as it is.
 std::array<int, CANVAS_HEIGHT> rows_as_they_are();
-// The row map of the picture roll at a position (in picture heights): source row r is seen at the row that the
-// roll copies it to, and not at all in the gate's gap (rows 0..8 and 192..199 of the source).
+// The row map of the picture roll at a position (in picture heights): source row r is seen at the row that
+// the roll copies it to, and not at all in the gate's gap (rows 0..8 and 192..199 of the source).
 std::array<int, CANVAS_HEIGHT> rows_through_the_roll(float position);

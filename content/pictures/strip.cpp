@@ -44,16 +44,11 @@ struct Caption {
 constexpr const char* ROMAN = "EBGaramond12-Regular.otf";
 constexpr const char* ITALIC = "EBGaramond12-Italic.otf";
 const Caption Captions[PICTURE_COUNT] = {
-    {ROMAN, 0.22, 2, 204, 2, 30, Align::CENTRE},
-    {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
-    {ROMAN, 0.02, 2, 204, 1, 26, Align::CENTRE},
-    {ITALIC, 0.0, 2, 204, 2, 33, Align::CENTRE},
-    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
-    {ROMAN, 0.02, 2, 138, 1, 28, Align::RIGHT},
-    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE},
-    {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
-    {ITALIC, 0.0, 2, 166, 1, 32, Align::CENTRE},
-    {ITALIC, 0.0, 90, 204, 1, 36, Align::RIGHT},
+    {ROMAN, 0.22, 2, 204, 2, 30, Align::CENTRE}, {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
+    {ROMAN, 0.02, 2, 204, 1, 26, Align::CENTRE}, {ITALIC, 0.0, 2, 204, 2, 33, Align::CENTRE},
+    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE}, {ROMAN, 0.02, 2, 138, 1, 28, Align::RIGHT},
+    {ROMAN, 0.02, 2, 204, 1, 21, Align::CENTRE}, {ITALIC, 0.0, 2, 204, 1, 25, Align::CENTRE},
+    {ITALIC, 0.0, 2, 166, 1, 32, Align::CENTRE}, {ITALIC, 0.0, 90, 204, 1, 36, Align::RIGHT},
     {ITALIC, 0.0, 2, 204, 1, 31, Align::CENTRE},
 };
 

@@ -184,7 +184,8 @@ TEST(CaptionLuminance, LettersStampedOnGroundsOfDifferentGreys)
         SCOPED_TRACE(static_cast<int>(c.ground));
         Canvas canvas;
         canvas.fill(c.ground);
-        canvas[static_cast<std::size_t>(50 * CANVAS_WIDTH + 115)] = 255;  // bright, but four pixels off the ink
+        canvas[static_cast<std::size_t>(50 * CANVAS_WIDTH + 115)] =
+            255;  // bright, but four pixels off the ink
         for (int y = 0; y < 12; ++y) {
             for (int x = 0; x < 20; ++x) {
                 canvas[static_cast<std::size_t>((45 + y) * CANVAS_WIDTH + 100 + x)] |=
