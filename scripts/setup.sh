@@ -41,8 +41,8 @@ test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # headless window, screenshots and input for the end-to-end tests
     xvfb x11-apps xdotool imagemagick openbox
-    # sound and video analysis, encoding
-    sox ffmpeg
+    # sound and video analysis, encoding; reading the captions back (bench/content/report.sh)
+    sox ffmpeg tesseract-ocr
     # peers that play the same modules, and bc for bench/player/compare_peers.sh
     xmp openmpt123 libxmp-dev libopenmpt-dev bc
     # the higher-precision reference for the maths tests
