@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "content/pictures/image_files.h"
 #include "content/pictures/picture_analysis.h"
 #include "content/pictures/review_sheet.h"
+#include "maths/maths.h"
 #include "show/frame.h"
 #include "show/scene_table.h"
 #include "tools/capture/timeline.h"
@@ -48,7 +48,7 @@ std::array<int, CANVAS_HEIGHT> rows_seen(std::int32_t clock)
     // As the frame computes the roll's position.
     const float t =
         (settings.events & EVENT_MARK_ROLL) != 0
-            ? static_cast<float>(std::pow(static_cast<double>(clock - show_state().roll_mark), 1.7))
+            ? static_cast<float>(maths_pow(static_cast<double>(clock - show_state().roll_mark), 1.7))
             : static_cast<float>(clock);
     const double level = settings.level;
     return rows_through_the_roll(
