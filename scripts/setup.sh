@@ -27,10 +27,10 @@ if [ $# -gt 1 ]; then
     exit 2
 fi
 
-# Building the show and watching it.
+# Building the show and watching it (Xlib's headers for a full screen without a window manager).
 demo_packages=(
     cmake ninja-build g++ pkg-config
-    libsdl1.2-compat-dev libfreetype-dev fonts-ebgaramond
+    libsdl1.2-compat-dev libx11-dev libfreetype-dev fonts-ebgaramond
 )
 # The web version: emscripten (its node included) builds it, python3 serves the page.
 web_packages=(

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "show/live/screen_filler.h"
 #include "show/presenter.h"
 
 namespace {
@@ -68,10 +69,14 @@ int start_platform(const WindowOptions& window)
         setenv("SDL12COMPAT_WINDOW_SCALING", scale, 1);
         setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
     }
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+    // The display first, the sound apart: SDL_Init fails as a whole when any one subsystem fails, and a sound
+    // driver that cannot start (no sound server, a bad SDL_AUDIODRIVER) is no display fault. Its failure is
+    // not read here: audio_start then finds no device, says so and runs the silent clock.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         std::snprintf(platform.error, sizeof platform.error, "%s", SDL_GetError());
         return 0;
     }
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     char driver[64];
     if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) {
         std::snprintf(platform.error, sizeof platform.error, "%s", SDL_GetError());
@@ -105,6 +110,9 @@ SDL_Surface* open_window(const WindowOptions& window)
                       "the window has %d x %d pixels of %d bits, not 640 x 480 of 32", surface->w, surface->h,
                       surface->format->BitsPerPixel);
         return nullptr;
+    }
+    if (!window.windowed) {
+        fill_screen_without_window_manager();
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     SDL_ShowCursor(SDL_DISABLE);

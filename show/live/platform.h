@@ -8,8 +8,9 @@
 #include "show/live/arguments.h"
 
 // Asks sdl12-compat for a window enlarged window.scale times with sharp pixels when window.windowed (its
-// SDL12COMPAT_WINDOW_SCALING and SDL12COMPAT_SCALE_METHOD, read at SDL_Init), then SDL_Init for the timer,
-// audio and video (0x31). Returns 1, or 0 when no display could be opened, the reason then in
+// SDL12COMPAT_WINDOW_SCALING and SDL12COMPAT_SCALE_METHOD, read at SDL_Init), then SDL_Init for the timer
+// and video and SDL_InitSubSystem for audio, whose failure is left to audio_start (a sound driver that
+// cannot start is no display fault). Returns 1, or 0 when no display could be opened, the reason then in
 // window_error(): SDL's video did not start, or SDL fell back to a driver that shows nothing (its dummy or
 // off-screen driver) that SDL_VIDEODRIVER did not name. Main thread, once, before anything else of SDL's.
 int start_platform(const WindowOptions& window);

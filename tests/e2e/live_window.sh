@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The live program in a virtual X server. With SDL's dummy audio: a screenshot shows the presenter's layout,
-# Escape ends the show with status 0, and so does a mouse click. With SDL's disk audio driver, which writes
-# what the device plays (16-bit stereo), the sound is not silent. Without any usable video driver the show
-# says so and exits with status 1.
+# The live program in a virtual X server with no window manager. With SDL's dummy audio: a screenshot shows
+# the presenter's layout, Escape ends the show with status 0, and so does a mouse click. With SDL's disk audio
+# driver, which writes what the device plays (16-bit stereo), the sound is not silent. Without any usable video
+# driver the show says so and exits with status 1; a sound driver that cannot start is no such fault: the show
+# says so in one line and plays silently. On a 1280 x 1024 screen, still with no window manager to act on the
+# full-screen request, the whole picture fills the screen, doubled, with black bands.
 # Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture]
 set -euo pipefail
 vesperine=$1
@@ -19,15 +21,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+# Starts a virtual X server of the size given; Xvfb picks a free display itself and writes its number to fd 3.
+start_x_server() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+}
+start_x_server 640x480
 
 # Waits up to 20 seconds for the show's window, by its caption.
 wait_for_window() {
@@ -102,3 +108,52 @@ expect_exit_0 "Escape with disk audio"
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/sound.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 echo "disk audio: $(stat -c %s "$work/sound.raw") bytes, RMS amplitude $rms"
 awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || { echo "the sound written is silent"; exit 1; }
+
+# A sound driver that cannot start, with a display that works: one line naming the sound, the window, and the
+# show plays on the silent clock until Escape.
+SDL_AUDIODRIVER=no-such-driver "$vesperine" 2>"$work/no-sound.log" &
+show_pid=$!
+wait_for_window
+sleep 1
+xdotool key Escape
+expect_exit_0 "Escape with no sound driver"
+if [ "$(wc -l <"$work/no-sound.log")" -ne 1 ] || ! grep -q "^vesperine: no sound device could be opened" \
+    "$work/no-sound.log" || ! grep -q "runs silent" "$work/no-sound.log"; then
+    echo "with no sound driver, stderr: $(cat "$work/no-sound.log")"
+    exit 1
+fi
+echo "with no sound driver: $(cat "$work/no-sound.log")"
+
+# A screen larger than the show's and no window manager: the full-screen window covers the screen, and with
+# nearest-pixel scaling the picture is the 640 x 480 screen doubled into 1280 x 960, centred between black
+# bands of 32 lines.
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+start_x_server 1280x1024
+SDL_AUDIODRIVER=dummy SDL12COMPAT_SCALE_METHOD=nearest "$vesperine" &
+show_pid=$!
+wait_for_window
+geometry=
+for _ in $(seq 50); do
+    geometry=$(xwininfo -id "$(xdotool search --name "Vesperine by Moravel" | head -1)" |
+        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2}
+             /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
+    [ "$geometry" = "1280x1024+0+0" ] && break
+    sleep 0.1
+done
+[ "$geometry" = "1280x1024+0+0" ] || { echo "the full-screen window on 1280 x 1024: $geometry"; exit 1; }
+sleep 3
+for try in $(seq 10); do
+    kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
+    xwd -root -silent >"$work/large.xwd"
+    convert "xwd:$work/large.xwd" "$work/large.png"
+    bands=$(convert "$work/large.png" \( +clone -crop 1280x32+0+0 +repage \) \( -clone 0 -crop 1280x32+0+992 \
+        +repage \) -delete 0 -append -format "%[max]" info:)
+    convert "$work/large.png" -crop 1280x960+0+32 +repage -sample 50% -depth 8 "rgb:$work/large.rgb"
+    [ "$bands" = 0 ] && "$screen_check" "$work/large.rgb" $picture && break
+    [ "$try" -lt 10 ] || { echo "1280 x 1024 without a window manager: bands $bands"; exit 1; }
+    sleep 1
+done
+echo "1280 x 1024 without a window manager: a window of $geometry, the whole picture doubled between black bands"
+xdotool key Escape
+expect_exit_0 "Escape on the large screen"
