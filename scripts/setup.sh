@@ -39,8 +39,8 @@ web_packages=(
 # Everything else: the tests, the benchmarks, the tools' encoders, the checks CI runs.
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # headless window, screenshots and input for the end-to-end tests
-    xvfb x11-apps xdotool imagemagick openbox
+    # headless window, screenshots and input for the end-to-end tests; groff to check the manual pages
+    xvfb x11-apps xdotool imagemagick openbox groff-base
     # sound and video analysis, encoding; reading the captions back (bench/content/report.sh)
     sox ffmpeg tesseract-ocr
     # peers that play the same modules, and bc for bench/player/compare_peers.sh
