@@ -3,13 +3,15 @@
 # the presenter's layout, Escape ends the show with status 0, and so does a mouse click. With SDL's disk audio
 # driver, which writes what the device plays (16-bit stereo), the sound is not silent. Without any usable video
 # driver the show says so and exits with status 1; a sound driver that cannot start is no such fault: the show
-# says so in one line and plays silently. On a 1280 x 1024 screen, still with no window manager to act on the
-# full-screen request, the whole picture fills the screen, doubled, with black bands.
-# Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture]
+# says so in one line and plays silently. With --large-screen, instead: on a 1280 x 1024 screen, still with no
+# window manager to act on the full-screen request, the whole picture fills the screen, doubled, with black
+# bands.
+# Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture] [--large-screen]
 set -euo pipefail
 vesperine=$1
 screen_check=$2
 picture=${3:-}
+large_screen=${4:-}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -33,7 +35,6 @@ start_x_server() {
     [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
 }
-start_x_server 640x480
 
 # Waits up to 20 seconds for the show's window, by its caption.
 wait_for_window() {
@@ -66,6 +67,42 @@ expect_exit_0() {
     echo "$1 ended the show with status 0"
 }
 
+# A screen larger than the show's and no window manager: the full-screen window covers the screen, and with
+# nearest-pixel scaling the picture is the 640 x 480 screen doubled into 1280 x 960, centred between black
+# bands of 32 lines.
+if [ "$large_screen" = --large-screen ]; then
+    start_x_server 1280x1024
+    SDL_AUDIODRIVER=dummy SDL12COMPAT_SCALE_METHOD=nearest "$vesperine" &
+    show_pid=$!
+    wait_for_window
+    geometry=
+    for _ in $(seq 50); do
+        geometry=$(xwininfo -id "$(xdotool search --name "Vesperine by Moravel" | head -1)" |
+            awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2}
+                 /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
+        [ "$geometry" = "1280x1024+0+0" ] && break
+        sleep 0.1
+    done
+    [ "$geometry" = "1280x1024+0+0" ] || { echo "the full-screen window on 1280 x 1024: $geometry"; exit 1; }
+    sleep 3
+    for try in $(seq 10); do
+        kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
+        xwd -root -silent >"$work/large.xwd"
+        convert "xwd:$work/large.xwd" "$work/large.png"
+        bands=$(convert "$work/large.png" \( +clone -crop 1280x32+0+0 +repage \) \( -clone 0 -crop 1280x32+0+992 \
+            +repage \) -delete 0 -append -format "%[max]" info:)
+        convert "$work/large.png" -crop 1280x960+0+32 +repage -sample 50% -depth 8 "rgb:$work/large.rgb"
+        [ "$bands" = 0 ] && "$screen_check" "$work/large.rgb" $picture && break
+        [ "$try" -lt 10 ] || { echo "1280 x 1024 without a window manager: bands $bands"; exit 1; }
+        sleep 1
+    done
+    echo "1280 x 1024, no window manager: a window of $geometry, the whole picture doubled between black bands"
+    xdotool key Escape
+    expect_exit_0 "Escape on the large screen"
+    exit 0
+fi
+
+start_x_server 640x480
 status=0
 SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=dummy timeout 20 "$vesperine" 2>"$work/no-window.log" || status=$?
 if [ "$status" -ne 1 ] || ! grep -q "no display could be opened" "$work/no-window.log"; then
@@ -123,37 +160,3 @@ if [ "$(wc -l <"$work/no-sound.log")" -ne 1 ] || ! grep -q "^vesperine: no sound
     exit 1
 fi
 echo "with no sound driver: $(cat "$work/no-sound.log")"
-
-# A screen larger than the show's and no window manager: the full-screen window covers the screen, and with
-# nearest-pixel scaling the picture is the 640 x 480 screen doubled into 1280 x 960, centred between black
-# bands of 32 lines.
-kill "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null || true
-start_x_server 1280x1024
-SDL_AUDIODRIVER=dummy SDL12COMPAT_SCALE_METHOD=nearest "$vesperine" &
-show_pid=$!
-wait_for_window
-geometry=
-for _ in $(seq 50); do
-    geometry=$(xwininfo -id "$(xdotool search --name "Vesperine by Moravel" | head -1)" |
-        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2}
-             /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
-    [ "$geometry" = "1280x1024+0+0" ] && break
-    sleep 0.1
-done
-[ "$geometry" = "1280x1024+0+0" ] || { echo "the full-screen window on 1280 x 1024: $geometry"; exit 1; }
-sleep 3
-for try in $(seq 10); do
-    kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
-    xwd -root -silent >"$work/large.xwd"
-    convert "xwd:$work/large.xwd" "$work/large.png"
-    bands=$(convert "$work/large.png" \( +clone -crop 1280x32+0+0 +repage \) \( -clone 0 -crop 1280x32+0+992 \
-        +repage \) -delete 0 -append -format "%[max]" info:)
-    convert "$work/large.png" -crop 1280x960+0+32 +repage -sample 50% -depth 8 "rgb:$work/large.rgb"
-    [ "$bands" = 0 ] && "$screen_check" "$work/large.rgb" $picture && break
-    [ "$try" -lt 10 ] || { echo "1280 x 1024 without a window manager: bands $bands"; exit 1; }
-    sleep 1
-done
-echo "1280 x 1024 without a window manager: a window of $geometry, the whole picture doubled between black bands"
-xdotool key Escape
-expect_exit_0 "Escape on the large screen"
