@@ -9,8 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +67,12 @@ struct Showing {
     int hardest_y = 0;
 };
 
+// A frame for the contact sheet, with its show clock.
+struct SheetFrame {
+    std::int32_t clock;
+    Canvas canvas;
+};
+
 class ReportSink : public CaptureSink {
 public:
     ReportSink()
@@ -87,7 +91,7 @@ public:
 
     bool write_audio(std::span<const std::int16_t>) override { return true; }
 
-    bool write_frame(int index, std::int32_t, const Canvas* canvas) override
+    bool write_frame(int index, std::int32_t clock, const Canvas* canvas) override
     {
         canvas_ = canvas;
         if (canvas == nullptr) {
@@ -97,14 +101,13 @@ public:
             flash_[i].add(area_luminance(*canvas, FlashAreas[i]));
         }
         if (index % SHEET_EVERY == 0) {
-            sheet_frames_.push_back(*canvas);
+            sheet_frames_.push_back({clock, *canvas});
         }
         return true;
     }
 
     void report_progress(std::int32_t clock, SongPosition position) override
     {
-        last_clock_ = clock;
         const int overlay = lookup_overlay(position);
         const OverlayEntry& entry = OverlayTable[overlay];
         if (entry.picture == NO_PICTURE || canvas_ == nullptr) {
@@ -142,15 +145,14 @@ public:
 
     const std::vector<FlashCounter>& flash() const { return flash_; }
     const std::vector<Showing>& showings() const { return showings_; }
-    const std::vector<Canvas>& sheet_frames() const { return sheet_frames_; }
+    const std::vector<SheetFrame>& sheet_frames() const { return sheet_frames_; }
 
 private:
     const Canvas* canvas_ = nullptr;
-    std::int32_t last_clock_ = 0;
     std::vector<FlashCounter> flash_;
     std::array<CaptionMask, PICTURE_COUNT> masks_;
     std::vector<Showing> showings_;
-    std::vector<Canvas> sheet_frames_;
+    std::vector<SheetFrame> sheet_frames_;
 };
 
 double median(std::vector<double> values)
@@ -261,17 +263,18 @@ std::vector<int> shown_pictures(const std::vector<Showing>& showings)
 
 // The contact sheet: one frame every two seconds at half size (2 x 2 pixels averaged), each under its time in
 // seconds.
-bool write_contact_sheet(const std::vector<Canvas>& frames, const std::string& path)
+bool write_contact_sheet(const std::vector<SheetFrame>& frames, const std::string& path)
 {
     constexpr int CELL_W = 160, CELL_H = 100, GAP = 4, LABEL = 14, COLUMNS = 8;
     const int count = static_cast<int>(frames.size());
     const int rows = (count + COLUMNS - 1) / COLUMNS;
     Sheet sheet(GAP + COLUMNS * (CELL_W + GAP), rows * (LABEL + CELL_H + GAP) + GAP, 60);
     for (int i = 0; i < count; ++i) {
-        const Canvas& canvas = frames[static_cast<std::size_t>(i)];
+        const Canvas& canvas = frames[static_cast<std::size_t>(i)].canvas;
         const int left = GAP + (i % COLUMNS) * (CELL_W + GAP);
         const int top = GAP + (i / COLUMNS) * (LABEL + CELL_H + GAP);
-        draw_number(sheet, left, top, i * SHEET_EVERY / VIDEO_FRAMES_PER_SECOND, 2);
+        draw_number(sheet, left, top, static_cast<int>(seconds(frames[static_cast<std::size_t>(i)].clock)),
+                    2);
         for (int y = 0; y < CELL_H; ++y) {
             for (int x = 0; x < CELL_W; ++x) {
                 int sum = 0;
