@@ -197,6 +197,11 @@ bool frame_due(std::int32_t clock)
 const Canvas& render_frame(std::int32_t clock, SongPosition position, std::span<const SDL_Event> events)
 {
     ShowState& state = show.state;
+    if (position < 0 || position > SONG_POSITION_MAX) {
+        state.last_clock = clock;
+        state.quit = true;
+        return *show.output;
+    }
     // The output canvas goes back to canvas A at the end of every pass; only the roll moves it to canvas B.
     show.output = &show.canvas_a;
     state.last_clock = clock;

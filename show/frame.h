@@ -56,11 +56,13 @@ void reset_show();
 // last rendered frame. Main thread.
 bool frame_due(std::int32_t clock);
 
-// Renders the frame at show clock `clock` (20 ms units) for song position `position` (>= 0): the scene and
-// overlay lookups, the scene's events, the input events in order (key and mouse-button downs act, the rest
-// are ignored), the effect chain into canvases A and B. Returns the output canvas, to be presented as it
-// stands; it stays valid until the next call. Sets quit when the position passes SHOW_END_POSITION, on Escape
-// or on a mouse button. Makes no platform call. Main thread.
+// Renders the frame at show clock `clock` (20 ms units) for song position `position`: the scene and overlay
+// lookups, the scene's events, the input events in order (key and mouse-button downs act, the rest are
+// ignored), the effect chain into canvases A and B. Returns the output canvas, to be presented as it stands;
+// it stays valid until the next call. Sets quit when the position passes SHOW_END_POSITION, on Escape or on a
+// mouse button. A position outside the song (below 0, the player before its first row, or above
+// SONG_POSITION_MAX) has no scene: the frame is refused, nothing is drawn, quit is set, and the output canvas
+// is returned as it stands. Makes no platform call. Main thread.
 const Canvas& render_frame(std::int32_t clock, SongPosition position, std::span<const SDL_Event> events);
 
 // The loop's state. Main thread.

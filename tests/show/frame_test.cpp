@@ -278,4 +278,17 @@ TEST_F(Frame, ShowEndsWithTheFirstFramePastPosition1840)
     EXPECT_EQ(show_state().last_clock, 2 * FRAME_CLOCK_STEP) << "the last frame is still rendered";
 }
 
+// Only a player before its first row, or a damaged one, gives such a position: it has no scene to look up.
+TEST_F(Frame, APositionOutsideTheSongIsRefusedAndEndsTheShow)
+{
+    for (const SongPosition outside : {-37, -1, SONG_POSITION_MAX + 1}) {
+        reset_show();
+        render(100);
+        const Canvas before = render_frame(show_state().last_clock + FRAME_CLOCK_STEP, 100, {});
+        ASSERT_FALSE(show_state().quit);
+        EXPECT_EQ(render_frame(show_state().last_clock + FRAME_CLOCK_STEP, outside, {}), before) << outside;
+        EXPECT_TRUE(show_state().quit) << outside;
+    }
+}
+
 }  // namespace
