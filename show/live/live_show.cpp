@@ -29,19 +29,6 @@ struct Live {
 };
 Live live;
 
-// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device
-// buffer. A stop signal ends the wait early (false).
-bool wait_for_first_row()
-{
-    while (!music_has_started()) {
-        if (stop_signal() != 0) {
-            return false;
-        }
-        platform_sleep(1);
-    }
-    return true;
-}
-
 int cannot_show(const char* what, const char* why)
 {
     std::fprintf(stderr, "vesperine: %s: %s\n", what, why);
@@ -56,6 +43,23 @@ int ended_by_signal()
 }
 
 }  // namespace
+
+// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device
+// buffer.
+StartWait wait_for_music_start(std::uint32_t limit_ms)
+{
+    const std::uint32_t start_ms = platform_ticks();
+    while (!music_has_started()) {
+        if (stop_signal() != 0) {
+            return StartWait::stopped;
+        }
+        if (platform_ticks() - start_ms > limit_ms) {
+            return StartWait::timed_out;
+        }
+        platform_sleep(1);
+    }
+    return StartWait::started;
+}
 
 int run_live_show(const WindowOptions& window)
 {
@@ -78,8 +82,15 @@ int run_live_show(const WindowOptions& window)
         return cannot_show("cannot open the 640 x 480 window", window_error());
     }
     start_music();
-    if (!wait_for_first_row()) {
-        return ended_by_signal();
+    switch (wait_for_music_start()) {
+        case StartWait::started:
+            break;
+        case StartWait::stopped:
+            return ended_by_signal();
+        case StartWait::timed_out:
+            static_assert(START_WAIT_LIMIT_MS == 10000, "the message names the limit");
+            return cannot_show("the music did not start",
+                               "the sound device asked for no sound within 10 s of its start");
     }
     const double start_ms = platform_ticks();
 
