@@ -121,7 +121,11 @@ bool OutputFile::open(const std::string& path, bool large_buffer)
     abandon();
     path_ = path;
     target_path_.clear();
+    committed_path_.clear();
     error_.clear();
+    seekable_ = false;
+    completed_ = false;
+    start_offset_ = 0;
     if (path.empty()) {
         return fail(ENOENT);
     }
@@ -131,7 +135,17 @@ bool OutputFile::open(const std::string& path, bool large_buffer)
     }
     if (end.descriptor) {
         const int fd = fcntl(*end.descriptor, F_DUPFD_CLOEXEC, 3);
-        return fd >= 0 ? open_stream(fd, large_buffer) : fail(errno);
+        if (fd < 0) {
+            return fail(errno);
+        }
+        // A regular file opened without append (`- > file`) can be gone back into, from where it stands.
+        struct stat info {};
+        const int flags = fcntl(fd, F_GETFL);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        seekable_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 &&
+                    at >= 0;
+        start_offset_ = seekable_ ? static_cast<std::uint64_t>(at) : 0;
+        return open_stream(fd, large_buffer);
     }
     struct stat info {};
     const bool exists = stat(end.path.c_str(), &info) == 0;
@@ -161,6 +175,7 @@ bool OutputFile::open(const std::string& path, bool large_buffer)
         return fail(saved);
     }
     target_path_ = end.path;
+    seekable_ = true;
     // mkostemp makes the file private: give it the bits of the file it replaces, or of any new file.
     if (fchmod(fd, exists ? (info.st_mode & 07777) : new_file_mode()) != 0) {
         const int saved = errno;
@@ -201,9 +216,10 @@ bool OutputFile::write(const void* data, std::size_t size)
 
 bool OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
 {
-    if (file_ == nullptr || !seekable()) {
+    if (file_ == nullptr || !seekable_) {
         return fail(file_ == nullptr ? EBADF : ESPIPE);
     }
+    offset += start_offset_;
     if (std::fflush(file_) != 0) {
         return fail(errno);
     }
@@ -235,11 +251,8 @@ bool OutputFile::flush()
     return true;
 }
 
-bool OutputFile::commit()
+bool OutputFile::close_stream()
 {
-    if (file_ == nullptr) {
-        return error_.empty() ? fail(EBADF) : false;
-    }
     std::FILE* file = file_;
     file_ = nullptr;
     const bool stream_failed = std::ferror(file) != 0;  // a formatted write through stream() failed
@@ -248,17 +261,51 @@ bool OutputFile::commit()
     if (!closed || stream_failed) {
         return fail(!closed && errno != 0 ? errno : EIO);
     }
+    return true;
+}
+
+bool OutputFile::complete()
+{
+    if (completed_) {
+        return true;
+    }
+    if (file_ == nullptr) {
+        return error_.empty() ? fail(EBADF) : false;
+    }
+    if (!close_stream()) {
+        return false;
+    }
+    completed_ = true;
+    return true;
+}
+
+bool OutputFile::commit()
+{
+    if (!complete()) {
+        return false;
+    }
+    completed_ = false;
     if (!temp_path_.empty()) {
         if (std::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
             return fail(errno);
         }
         temp_path_.clear();
+        committed_path_ = target_path_;
     }
     return true;
 }
 
+void OutputFile::take_back()
+{
+    if (!committed_path_.empty()) {
+        unlink(committed_path_.c_str());
+        committed_path_.clear();
+    }
+}
+
 void OutputFile::abandon()
 {
+    completed_ = false;
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
@@ -277,4 +324,32 @@ bool OutputFile::fail(int error_number)
     }
     abandon();
     return false;
+}
+
+std::string commit_together(std::span<OutputFile* const> outputs)
+{
+    std::string error;
+    for (OutputFile* output : outputs) {
+        if (output != nullptr && error.empty() && !output->complete()) {
+            error = output->error();
+        }
+    }
+    for (auto it = outputs.begin(); it != outputs.end() && error.empty(); ++it) {
+        if (*it != nullptr && !(*it)->commit()) {
+            error = (*it)->error();
+            for (auto before = outputs.begin(); before != it; ++before) {
+                if (*before != nullptr) {
+                    (*before)->take_back();
+                }
+            }
+        }
+    }
+    if (!error.empty()) {
+        for (OutputFile* output : outputs) {
+            if (output != nullptr) {
+                output->abandon();
+            }
+        }
+    }
+    return error;
 }

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
-// One output, from open() to commit() or abandon(). Main thread; a path may be opened once per object at a
-// time.
+// One output, from open() through complete() to commit(), or to abandon(). Main thread; a path may be opened
+// once per object at a time.
 //
 // What open(path) writes to:
 //   "-", /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N   this process's descriptor, as it stands (its
@@ -21,7 +23,13 @@
 //                                                               renamed to NAME by commit(); through symbolic
 //                                                               links, NAME is the file at the end of them
 //   a folder                                                    nothing: refused
-// A regular file that is replaced keeps its permission bits; a new file gets those of any new file.
+//
+// Replacing a regular file makes a new file under its name: the old file's other hard links keep the old
+// content, and the new file gets the old one's permission bits (not its owner, group or other attributes); a
+// new path gets those of any new file (0666 less the umask). Nothing is synced to the disk before the rename:
+// the name moves to the new file at once, and its bytes reach the disk when the system writes them out.
+// What goes to a descriptor, a FIFO, a device or a socket cannot be taken back: abandon() and take_back()
+// leave it as it is.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -34,18 +42,26 @@ public:
     bool open(const std::string& path, bool large_buffer = true);
     // Appends size bytes; false, with error() set, when they cannot be written.
     bool write(const void* data, std::size_t size);
-    // True when write_at can go back: only for the temporary file of a new path or a regular file.
-    bool seekable() const { return !temp_path_.empty(); }
-    // Overwrites size bytes from offset, which were written before; only where seekable().
+    // True when write_at can go back: the temporary file of a new path or a regular file, and a descriptor
+    // that is a regular file opened without append (`- > file`).
+    bool seekable() const { return seekable_; }
+    // Overwrites size bytes from offset (counted from the first byte this output wrote), which were written
+    // before; only where seekable().
     bool write_at(std::uint64_t offset, const void* data, std::size_t size);
-    // The open stream, for formatted output; a failure shows in commit().
+    // The open stream, for formatted output; a failure shows in complete() or commit().
     std::FILE* stream() const { return file_; }
     // Writes out what is buffered, so that a failure shows before the output is committed: false, with
     // error() set (and the output abandoned), when that or an earlier formatted write failed.
     bool flush();
-    // Writes out what is buffered and closes; a file written under a temporary name gets its name. False,
+    // Writes out what is buffered and closes, without giving a name yet: after it, commit() only renames.
+    // False, with error() set (and the temporary removed), when anything on the way failed.
+    bool complete();
+    // Completes the output if it is not yet, and gives a file written under a temporary name its name. False,
     // with error() set (and the temporary removed), when anything on the way failed.
     bool commit();
+    // After commit(): removes the file that commit() named, so that outputs committed together go together
+    // (see commit_together). Nothing for an output written as it is.
+    void take_back();
     // Closes without giving a name: a temporary file is removed; what went to a device, pipe or socket stays.
     void abandon();
 
@@ -56,11 +72,26 @@ public:
 private:
     bool fail(int error_number);
     bool open_stream(int fd, bool large_buffer);
+    bool close_stream();
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;  // the stream's large buffer (stdio ignores a size without a buffer)
     std::string path_;
-    std::string target_path_;  // the name a temporary file gets
-    std::string temp_path_;    // empty when written directly
+    std::string target_path_;     // the name a temporary file gets
+    std::string temp_path_;       // empty when written directly
+    std::string committed_path_;  // the name commit() gave, until take_back()
+    bool seekable_ = false;
+    bool completed_ = false;
+    std::uint64_t start_offset_ = 0;  // where a descriptor stood at open(): this output's first byte
     std::string error_;
 };
+
+// Completes every output, then commits them in order: when one cannot be completed or committed, those named
+// before it are taken back (a file one of them replaced is not brought back) and the rest abandoned, so that
+// the outputs appear together or not at all (what went to a descriptor, FIFO, device or socket excepted).
+// Null entries are skipped. An empty string, or the first failing output's error.
+std::string commit_together(std::span<OutputFile* const> outputs);
+inline std::string commit_together(std::initializer_list<OutputFile*> outputs)
+{
+    return commit_together(std::span<OutputFile* const>(outputs.begin(), outputs.size()));
+}

@@ -86,7 +86,7 @@ bool WavWriter::write(std::span<const std::int16_t> samples)
     return true;
 }
 
-bool WavWriter::finish()
+bool WavWriter::complete()
 {
     if (!error_.empty()) {
         return false;
@@ -102,7 +102,12 @@ bool WavWriter::finish()
             return false;
         }
     }
-    return file_.commit();
+    return file_.complete();
+}
+
+bool WavWriter::finish()
+{
+    return complete() && file_.commit();
 }
 
 bool WavWriter::fail(const std::string& reason)

@@ -33,12 +33,16 @@ public:
     bool open(const std::string& path, std::optional<std::uint64_t> samples = std::nullopt);
     // Appends the samples, in one write where the machine is little-endian.
     bool write(std::span<const std::int16_t> samples);
-    // Completes the header and gives the file its name (see OutputFile::commit). False when anything failed,
-    // or when a length given to open() was not what was written.
+    // Completes the header and the file, without giving it its name yet (see OutputFile::complete). False
+    // when anything failed, or when a length given to open() was not what was written.
+    bool complete();
+    // complete(), and gives the file its name (see OutputFile::commit).
     bool finish();
     // Drops the file: see OutputFile::abandon.
     void abandon() { file_.abandon(); }
 
+    // The file, to be committed together with others (see commit_together).
+    OutputFile& file() { return file_; }
     std::uint64_t samples_written() const { return data_bytes_ / 2; }
     const std::string& error() const { return error_.empty() ? file_.error() : error_; }
     const std::string& path() const { return file_.path(); }

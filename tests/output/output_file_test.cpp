@@ -109,6 +109,38 @@ TEST_F(OutputFileTest, ANewFileAppearsOnlyWhenCommittedAndAnAbandonedOneLeavesNo
     file.abandon();
     EXPECT_EQ(read_text(path), "bye");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"out.txt"});
+
+    // The replacement is a new file under the name: another hard link to the old one keeps the old content.
+    fs::create_hard_link(path, dir_ / "other-name.txt");
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read_text(path), "new");
+    EXPECT_EQ(read_text(dir_ / "other-name.txt"), "bye");
+}
+
+// Outputs committed together appear together or not at all: when one cannot take its name (here a folder
+// has taken it meanwhile), the one named before it goes again and the one after it is never named.
+TEST_F(OutputFileTest, OutputsCommittedTogetherAppearTogetherOrNotAtAll)
+{
+    OutputFile first, second, third;
+    ASSERT_TRUE(first.open(dir_ / "first"));
+    ASSERT_TRUE(second.open(dir_ / "second"));
+    ASSERT_TRUE(third.open(dir_ / "third"));
+    for (OutputFile* file : {&first, &second, &third}) {
+        ASSERT_TRUE(file->write("x", 1));
+    }
+    fs::create_directories(dir_ / "second" / "in the way");
+    const std::string error = commit_together({&first, &second, &third});
+    EXPECT_NE(error.find("cannot write " + (dir_ / "second").string()), std::string::npos) << error;
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"second"});
+
+    fs::remove_all(dir_ / "second");
+    ASSERT_TRUE(first.open(dir_ / "first"));
+    ASSERT_TRUE(second.open(dir_ / "second"));
+    ASSERT_TRUE(third.open(dir_ / "third"));
+    EXPECT_EQ(commit_together({&first, nullptr, &second, &third}), "");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST_F(OutputFileTest, ALinkIsFollowedToTheFileItNamesWhichIsWrittenInItsOwnFolder)
@@ -303,6 +335,31 @@ TEST_F(OutputFileTest, AWavStreamGetsAHeaderThatNeedsNoSeek)
         ASSERT_EQ(bytes.size(), 44u + 12u);
         EXPECT_EQ(le32(bytes, 40), c.data_bytes);
         EXPECT_EQ(le32(bytes, 4), c.data_bytes + 36u);
+    }
+}
+
+// The standard output redirected to a file (`- > out.wav`) can be gone back into: the header gets the real
+// sizes, at the offset the shell left the file at. Opened for appending (`>>`), it cannot.
+TEST_F(OutputFileTest, AWavIntoADescriptorOnARegularFileGetsItsExactSizes)
+{
+    struct Case {
+        int flags;
+        std::uint32_t data_bytes;
+    };
+    for (const Case& c : {Case{O_WRONLY | O_CREAT | O_TRUNC, 12u}, Case{O_WRONLY | O_CREAT | O_APPEND, 0u}}) {
+        const fs::path path = dir_ / "out.wav";
+        const int fd = open(path.c_str(), c.flags, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "ab", 2), 2);
+        WavWriter wav;
+        ASSERT_TRUE(wav.open("/dev/fd/" + std::to_string(fd))) << wav.error();
+        ASSERT_TRUE(wav.write(SAMPLES));
+        ASSERT_TRUE(wav.finish()) << wav.error();
+        close(fd);
+        const std::string bytes = read_text(path).substr(2);
+        fs::remove(path);
+        ASSERT_EQ(bytes.size(), 44u + 12u);
+        EXPECT_EQ(le32(bytes, 40), c.data_bytes == 0 ? WAV_STREAM_DATA_BYTES : c.data_bytes) << c.flags;
     }
 }
 
