@@ -525,16 +525,26 @@ TEST(Encoding, AnInterruptedEncodeLeavesNothingBehind)
     // The scratch folder is the outputs' folder and TMPDIR both: nothing may be left in it.
     const ScratchFolder scratch("capture");
     const std::string dir = scratch.str();
-    const std::string first_canvas = dir + "/canvases/canvas-00040.pgm";
+    // The canvases wait in a hidden folder of the canvas folder until the capture is complete.
+    const auto rendering = [&] {
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir + "/canvases", ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->path().filename() == "canvas-00040.pgm") {
+                return true;
+            }
+        }
+        return false;
+    };
     bool got_going = false;
     ToolOptions options;
     options.env = {"TMPDIR=" + dir};
     options.while_running = [&](pid_t pid) {
         // Interrupted once ffmpeg is at work: when a canvas of the rendering has appeared.
-        for (int i = 0; i < 600 && !exists(first_canvas); ++i) {
+        for (int i = 0; i < 600 && !rendering(); ++i) {
             usleep(50000);
         }
-        got_going = exists(first_canvas);
+        got_going = rendering();
         kill(pid, SIGINT);
     };
     const ToolRun run = run_tool(

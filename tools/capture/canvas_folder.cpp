@@ -2,15 +2,16 @@
 #include "tools/capture/canvas_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "output/output_file.h"
 #include "show/show_clock.h"
 
 std::string canvas_file_name(std::int32_t clock)
@@ -49,6 +50,23 @@ std::string prepare_folder(const std::string& dir)
 
 namespace {
 
+const char* kind_of(mode_t mode)
+{
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a device";
+}
+
 std::string prepare_canvas_folder(const std::string& dir, bool force)
 {
     if (std::string error = prepare_folder(dir); !error.empty()) {
@@ -59,14 +77,27 @@ std::string prepare_canvas_folder(const std::string& dir, bool force)
         return "cannot read " + dir + ": " + std::strerror(errno);
     }
     std::vector<std::string> old;
+    std::string refused;
     while (const dirent* entry = readdir(folder)) {
+        if (!is_canvas_name(entry->d_name)) {
+            continue;
+        }
         struct stat info {};
         const std::string path = dir + "/" + entry->d_name;
-        if (is_canvas_name(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            old.push_back(path);
+        if (lstat(path.c_str(), &info) != 0) {
+            continue;  // gone meanwhile
         }
+        if (!S_ISREG(info.st_mode)) {
+            refused = path + " is " + kind_of(info.st_mode) +
+                      ", not a canvas file; the capture writes canvases only as files of its own";
+            break;
+        }
+        old.push_back(path);
     }
     closedir(folder);
+    if (!refused.empty()) {
+        return refused;
+    }
     if (old.empty()) {
         return {};
     }
@@ -75,29 +106,36 @@ std::string prepare_canvas_folder(const std::string& dir, bool force)
                " canvas files of an earlier capture; give --force to remove them first";
     }
     for (const std::string& path : old) {
-        if (unlink(path.c_str()) != 0) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             return "cannot remove " + path + ": " + std::strerror(errno);
         }
     }
     return {};
 }
 
-}  // namespace
-
-std::string write_canvas_pgm(const std::string& dir, std::int32_t clock, const Canvas& canvas)
+// Writes all of size bytes; false with errno set.
+bool write_all(int fd, const void* data, std::size_t size)
 {
-    OutputFile file;
-    if (!file.open(dir + "/" + canvas_file_name(clock), false) ||
-        !file.write(PGM_CANVAS_HEADER, sizeof PGM_CANVAS_HEADER - 1) ||
-        !file.write(canvas.data(), canvas.size()) || !file.commit()) {
-        return file.error();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
     }
-    return {};
+    return true;
 }
+
+}  // namespace
 
 CanvasFiles::~CanvasFiles()
 {
-    if (!kept_) {
+    if (!committed_) {
         remove_written();
     }
 }
@@ -105,23 +143,75 @@ CanvasFiles::~CanvasFiles()
 std::string CanvasFiles::prepare(bool force)
 {
     struct stat info {};
-    made_folder_ = stat(dir_.c_str(), &info) != 0;
-    return prepare_canvas_folder(dir_, force);
+    made_folder_ = lstat(dir_.c_str(), &info) != 0;
+    if (std::string error = prepare_canvas_folder(dir_, force); !error.empty()) {
+        return error;
+    }
+    std::string pattern = dir_ + "/.canvas-partial-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return "cannot write into " + dir_ + ": " + std::strerror(errno);
+    }
+    partial_ = pattern;
+    return {};
 }
 
 std::string CanvasFiles::write(std::int32_t clock, const Canvas& canvas)
 {
-    std::string error = write_canvas_pgm(dir_, clock, canvas);
-    if (error.empty()) {
+    const std::string name = canvas_file_name(clock);
+    const int fd = open((partial_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool written = fd >= 0 && write_all(fd, PGM_CANVAS_HEADER, sizeof PGM_CANVAS_HEADER - 1) &&
+                   write_all(fd, canvas.data(), canvas.size());
+    const int error = errno;
+    if (fd >= 0) {
         last_clock_ = clock;
+        written = close(fd) == 0 && written;
     }
-    return error;
+    if (!written) {
+        return "cannot write " + dir_ + "/" + name + ": " + std::strerror(error != 0 ? error : errno);
+    }
+    return {};
+}
+
+std::string CanvasFiles::commit()
+{
+    for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= last_clock_; clock += FRAME_CLOCK_STEP) {
+        const std::string name = canvas_file_name(clock);
+        const std::string target = dir_ + "/" + name;
+        if (std::rename((partial_ + "/" + name).c_str(), target.c_str()) != 0) {
+            const std::string error = "cannot write " + target + ": " + std::strerror(errno);
+            for (std::int32_t before = FRAME_CLOCK_STEP; before < clock; before += FRAME_CLOCK_STEP) {
+                unlink((dir_ + "/" + canvas_file_name(before)).c_str());
+            }
+            return error;
+        }
+    }
+    rmdir(partial_.c_str());
+    committed_ = true;
+    return {};
+}
+
+void CanvasFiles::take_back()
+{
+    if (!committed_) {
+        return;
+    }
+    for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= last_clock_; clock += FRAME_CLOCK_STEP) {
+        unlink((dir_ + "/" + canvas_file_name(clock)).c_str());
+    }
+    if (made_folder_) {
+        rmdir(dir_.c_str());
+    }
+    committed_ = false;
+    last_clock_ = 0;
 }
 
 void CanvasFiles::remove_written()
 {
-    for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= last_clock_; clock += FRAME_CLOCK_STEP) {
-        unlink((dir_ + "/" + canvas_file_name(clock)).c_str());
+    if (!partial_.empty()) {
+        for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= last_clock_; clock += FRAME_CLOCK_STEP) {
+            unlink((partial_ + "/" + canvas_file_name(clock)).c_str());
+        }
+        rmdir(partial_.c_str());
     }
     if (made_folder_) {
         rmdir(dir_.c_str());

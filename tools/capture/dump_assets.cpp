@@ -1,21 +1,24 @@
 // --dump-assets.
 #include "tools/capture/dump_assets.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <vector>
 
 #include "assets/assets.h"
+#include "common/stop_signals.h"
 #include "output/output_file.h"
 #include "tools/capture/canvas_folder.h"
 
 int dump_assets(const std::string& dir)
 {
-    if (const std::string error = prepare_folder(dir); !error.empty()) {
-        std::fprintf(stderr, "vesperine-capture: %s\n", error.c_str());
-        return 1;
-    }
+    struct stat info {};
+    const bool made_folder = lstat(dir.c_str(), &info) != 0;
+    std::string error = prepare_folder(dir);
     struct Asset {
         std::string name;
         std::span<const std::uint8_t> bytes;
@@ -26,13 +29,32 @@ int dump_assets(const std::string& dir)
     for (int clip = 0; clip < CLIP_COUNT; ++clip) {
         assets.push_back({"clip" + std::to_string(clip) + ".bin", clip_file(clip)});
     }
-    for (const Asset& asset : assets) {
-        OutputFile file;
-        if (!file.open(dir + "/" + asset.name) || !file.write(asset.bytes.data(), asset.bytes.size()) ||
-            !file.commit()) {
-            std::fprintf(stderr, "vesperine-capture: %s\n", file.error().c_str());
-            return 1;
+    std::vector<OutputFile> files(assets.size());
+    for (std::size_t i = 0; i < assets.size() && error.empty() && stop_signal() == 0; ++i) {
+        OutputFile& file = files[i];
+        if (!file.open(dir + "/" + assets[i].name, false) ||
+            !file.write(assets[i].bytes.data(), assets[i].bytes.size())) {
+            error = file.error();
         }
     }
-    return 0;
+    if (error.empty() && stop_signal() == 0) {
+        std::vector<OutputFile*> all;
+        for (OutputFile& file : files) {
+            all.push_back(&file);
+        }
+        error = commit_together(all);
+        if (error.empty()) {
+            return 0;
+        }
+    }
+    for (OutputFile& file : files) {
+        file.abandon();
+    }
+    if (made_folder) {
+        rmdir(dir.c_str());
+    }
+    if (stop_signal() == 0) {
+        std::fprintf(stderr, "vesperine-capture: %s\n", error.c_str());
+    }
+    return 1;
 }

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +31,14 @@ constexpr int CHILD_MP4_FD = 7;
 constexpr int CHILD_SPARE_FD = 20;
 
 constexpr int POLL_MILLISECONDS = 200;
+// ffmpeg that neither takes a byte nor says anything for this long is taken for stuck, and stopped: it
+// reports its progress twice a second while it works, and the longest step seen, the end of an enlarged
+// MP4 with its index moved to the front, takes a few seconds.
+constexpr auto SILENCE_LIMIT = std::chrono::seconds(60);
+// How long ffmpeg may take to exit once it has closed its pipes.
+constexpr auto EXIT_LIMIT = std::chrono::seconds(10);
 constexpr std::size_t MESSAGE_TAIL_BYTES = 2000;
+constexpr std::size_t MAX_PROGRESS_LINE = 256;
 
 void set_nonblocking(int fd)
 {
@@ -66,6 +76,7 @@ bool StreamEncoder::stopped() const
 bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outputs, int sound_fd)
 {
     ffmpeg_ = ffmpeg;
+    outputs_ = outputs;
     // ffmpeg writes each output through a descriptor of ours onto a file that gets its name at the end; the
     // muxer is named, since the descriptor's name says nothing of the format.
     if (!outputs.mkv.empty() && !mkv_.open(outputs.mkv, false)) {
@@ -134,22 +145,44 @@ bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outpu
     argv.push_back(nullptr);
 
     // Every descriptor of ours is closed on exec; the child's are moved into place after the fork.
-    int video[2], progress[2], messages[2];
-    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(progress, O_CLOEXEC) != 0 || pipe2(messages, O_CLOEXEC) != 0) {
-        return fail(std::string("cannot start ") + ffmpeg + ": " + std::strerror(errno));
+    int video[2] = {-1, -1}, progress[2] = {-1, -1}, messages[2] = {-1, -1};
+    int null_fd = -1;
+    const auto close_ours = [&] {
+        for (int* fd :
+             {&video[0], &video[1], &progress[0], &progress[1], &messages[0], &messages[1], &null_fd}) {
+            close_fd(*fd);
+        }
+    };
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(progress, O_CLOEXEC) != 0 || pipe2(messages, O_CLOEXEC) != 0 ||
+        (null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+        const int error = errno;
+        close_ours();
+        return fail(std::string("cannot start ") + ffmpeg + ": " + std::strerror(error));
     }
-    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int mkv_fd = mkv_.is_open() ? fileno(mkv_.stream()) : -1;
     const int mp4_fd = mp4_.is_open() ? fileno(mp4_.stream()) : -1;
+    const pid_t parent = getpid();
     child_ = fork();
     if (child_ == 0) {
         // Its own process group: a Ctrl-C on the terminal reaches the capture, which stops ffmpeg itself.
         setpgid(0, 0);
+#if defined(__linux__)
+        // Should the capture be killed outright, ffmpeg goes with it rather than finish the files.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+#else
+        static_cast<void>(parent);
+#endif
         const int sources[] = {null_fd,  messages[1], messages[1], video[0],
                                sound_fd, progress[1], mkv_fd,      mp4_fd};
         int spare[std::size(sources)];
         for (std::size_t i = 0; i < std::size(sources); ++i) {
             spare[i] = sources[i] < 0 ? -1 : fcntl(sources[i], F_DUPFD_CLOEXEC, CHILD_SPARE_FD);
+            if (sources[i] >= 0 && spare[i] < 0) {
+                _exit(127);
+            }
         }
         for (std::size_t i = 0; i < std::size(sources); ++i) {
             if (spare[i] >= 0 && dup2(spare[i], static_cast<int>(i)) < 0) {
@@ -159,17 +192,17 @@ bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outpu
         execv(argv[0], argv.data());
         _exit(127);
     }
-    for (int fd : {null_fd, video[0], progress[1], messages[1]}) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fork_error = errno;
+    for (int* fd : {&null_fd, &video[0], &progress[1], &messages[1]}) {
+        close_fd(*fd);
     }
     video_fd_ = video[1];
     progress_fd_ = progress[0];
     messages_fd_ = messages[0];
     if (child_ < 0) {
-        return fail(std::string("cannot start ") + ffmpeg + ": " + std::strerror(errno));
+        return fail(std::string("cannot start ") + ffmpeg + ": " + std::strerror(fork_error));
     }
+    last_sign_of_life_ = std::chrono::steady_clock::now();
     for (int fd : {video_fd_, progress_fd_, messages_fd_}) {
         set_nonblocking(fd);
     }
@@ -217,10 +250,10 @@ bool StreamEncoder::finish()
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return fail(ffmpeg_failure(status));
     }
-    if (mkv_.is_open() && !mkv_.commit()) {
+    if (mkv_.is_open() && !mkv_.complete()) {
         return fail(mkv_.error());
     }
-    if (mp4_.is_open() && !mp4_.commit()) {
+    if (mp4_.is_open() && !mp4_.complete()) {
         return fail(mp4_.error());
     }
     return true;
@@ -229,14 +262,23 @@ bool StreamEncoder::finish()
 bool StreamEncoder::wait_for_child(int* status)
 {
     int ignored = 0;
-    while (waitpid(child_, status != nullptr ? status : &ignored, 0) < 0) {
-        if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + EXIT_LIMIT;
+    for (;;) {
+        const pid_t done = waitpid(child_, status != nullptr ? status : &ignored, WNOHANG);
+        if (done == child_) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
             return fail("lost track of " + ffmpeg_);
         }
         if (stopped()) {
             abort();
             return false;
         }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return fail("ffmpeg did not exit after closing its output; stopped it");
+        }
+        usleep(10000);
     }
     child_ = -1;
     return true;
@@ -286,6 +328,18 @@ void StreamEncoder::close_fd(int& fd)
     }
 }
 
+bool StreamEncoder::silent_too_long() const
+{
+    return std::chrono::steady_clock::now() - last_sign_of_life_ > SILENCE_LIMIT;
+}
+
+std::string StreamEncoder::silence_failure() const
+{
+    return "ffmpeg took no input and said nothing for " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(SILENCE_LIMIT).count()) +
+           " s; stopped it";
+}
+
 // Moves the frame to ffmpeg and reads its reports: until the frame is all with ffmpeg (until_video_written),
 // or for one round of at most timeout_ms.
 bool StreamEncoder::pump(bool until_video_written, int timeout_ms)
@@ -319,8 +373,11 @@ bool StreamEncoder::pump(bool until_video_written, int timeout_ms)
                     write(video_fd_, frame_.data() + frame_written_, frame_.size() - frame_written_);
                 if (n > 0) {
                     frame_written_ += static_cast<std::size_t>(n);
+                    last_sign_of_life_ = std::chrono::steady_clock::now();
                 } else if (errno == EPIPE) {
                     return fail_after_child_stopped();
+                } else if (errno != EAGAIN && errno != EINTR) {
+                    return fail(std::string("cannot feed ffmpeg: ") + std::strerror(errno));
                 }
             }
             if (fds[1].revents & (POLLIN | POLLHUP)) {
@@ -332,6 +389,9 @@ bool StreamEncoder::pump(bool until_video_written, int timeout_ms)
             if (fds[2].revents & (POLLIN | POLLHUP)) {
                 read_messages();
             }
+        }
+        if (silent_too_long()) {
+            return fail(silence_failure());
         }
         if (on_progress_ && std::chrono::steady_clock::now() - last_report > std::chrono::milliseconds(500)) {
             on_progress_();
@@ -357,6 +417,9 @@ bool StreamEncoder::fail_after_child_stopped()
         if (poll(&fd, 1, POLL_MILLISECONDS) > 0) {
             read_messages();
         }
+        if (silent_too_long()) {
+            return fail(silence_failure());
+        }
     }
     int status = 0;
     return wait_for_child(&status) && fail(ffmpeg_failure(status));
@@ -372,10 +435,16 @@ bool StreamEncoder::read_progress()
         close_fd(progress_fd_);
         return false;
     }
+    if (n > 0) {
+        last_sign_of_life_ = std::chrono::steady_clock::now();
+    }
     bool report_ended = false;
     for (ssize_t i = 0; i < n; ++i) {
         if (buffer[i] != '\n') {
-            progress_line_ += buffer[i];
+            // The lines read are short key=value pairs; a longer one is cut.
+            if (progress_line_.size() < MAX_PROGRESS_LINE) {
+                progress_line_ += buffer[i];
+            }
             continue;
         }
         if (progress_line_.rfind("frame=", 0) == 0) {
@@ -399,6 +468,7 @@ void StreamEncoder::read_messages()
         return;
     }
     if (n > 0) {
+        last_sign_of_life_ = std::chrono::steady_clock::now();
         messages_.append(buffer, static_cast<std::size_t>(n));
         if (messages_.size() > 2 * MESSAGE_TAIL_BYTES) {
             messages_.erase(0, messages_.size() - MESSAGE_TAIL_BYTES);

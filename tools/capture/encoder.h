@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,8 +24,10 @@ struct EncoderOutputs {
 // from a file; it reports its progress through another pipe. (The sound cannot come through a second pipe
 // beside the picture: ffmpeg reads its inputs' first seconds one input after the other before encoding, so
 // the picture's pipe fills while it waits for sound that only more pictures would bring.) Writing a frame
-// waits while ffmpeg is behind. The outputs appear under their names only when ffmpeg has succeeded. A stop
-// signal (common/stop_signals.h) ends any wait: the call returns false and ffmpeg is stopped. Main thread.
+// waits while ffmpeg is behind; ffmpeg that takes nothing and says nothing for a minute, or does not exit
+// once done, is stopped and the call fails. A stop signal (common/stop_signals.h) ends any wait: the call
+// returns false and ffmpeg is stopped. ffmpeg dies with the capture, should the capture be killed (on Linux).
+// Main thread.
 class StreamEncoder {
 public:
     StreamEncoder() = default;
@@ -39,10 +42,14 @@ public:
     // offset to its end.
     bool start(const std::string& ffmpeg, const EncoderOutputs& outputs, int sound_fd);
     bool write_frame(const Canvas* canvas);  // the screen presented for the canvas; null: the black screen
-    // Ends the inputs, waits for ffmpeg to finish, and gives the outputs their names.
+    // Ends the inputs, waits for ffmpeg to finish and completes its files, which get their names with the
+    // capture's other outputs (commit_together over mkv_file() and mp4_file()).
     bool finish();
     // Stops ffmpeg at once and removes what it wrote.
     void abort();
+    // The outputs' files, or null for one not asked for.
+    OutputFile* mkv_file() { return outputs_.mkv.empty() ? nullptr : &mkv_; }
+    OutputFile* mp4_file() { return outputs_.mp4.empty() ? nullptr : &mp4_; }
 
     long long frames_encoded() const { return frames_encoded_; }  // as ffmpeg last reported
     double speed() const { return speed_; }                       // times real time, as ffmpeg last reported
@@ -51,6 +58,8 @@ public:
 private:
     bool pump(bool until_video_written, int timeout_ms);
     bool fail_after_child_stopped();
+    bool silent_too_long() const;
+    std::string silence_failure() const;
     bool wait_for_child(int* status = nullptr);
     std::string ffmpeg_failure(int status) const;
     bool read_progress();
@@ -63,6 +72,7 @@ private:
     int video_fd_ = -1;
     int progress_fd_ = -1;
     int messages_fd_ = -1;
+    EncoderOutputs outputs_;
     OutputFile mkv_;
     OutputFile mp4_;
     std::string ffmpeg_;
@@ -73,5 +83,6 @@ private:
     long long frames_encoded_ = 0;
     double speed_ = 0.0;
     std::function<void()> on_progress_;
+    std::chrono::steady_clock::time_point last_sign_of_life_;  // ffmpeg's last byte taken or said
     std::string error_;
 };

@@ -67,13 +67,10 @@ int capture(const CaptureOptions& options)
 int main(int argc, char* argv[])
 {
     const CaptureOptions options = parse_capture_options(argc, argv);
-    if (!options.dump_assets.empty()) {
-        return dump_assets(options.dump_assets);
-    }
     install_stop_signals();
     // A reader that goes away shows as a failed write, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
-    const int status = capture(options);
+    const int status = options.dump_assets.empty() ? capture(options) : dump_assets(options.dump_assets);
     // Everything unfinished is gone; end as the signal would have ended the capture.
     end_interrupted(PROGRAM);
     return status;

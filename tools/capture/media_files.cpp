@@ -1,4 +1,4 @@
-// The capture's video file, renamed into place only once it is complete.
+// The capture's video file.
 #include "tools/capture/media_files.h"
 
 #include <cstring>
@@ -33,9 +33,4 @@ bool Y4mWriter::write(const Canvas* canvas)
     static std::uint8_t luma[SCREEN_LUMA_BYTES];
     screen_luma(canvas, luma);
     return file_.write(Y4M_FRAME_HEADER, sizeof Y4M_FRAME_HEADER - 1) && file_.write(luma, SCREEN_LUMA_BYTES);
-}
-
-bool Y4mWriter::finish()
-{
-    return file_.commit();
 }

@@ -23,7 +23,9 @@ class Y4mWriter {
 public:
     bool open(const std::string& path);
     bool write(const Canvas* canvas);  // the screen presented for the canvas; null: the black screen
-    bool finish();
+    // Completes the file, to be committed with the capture's other outputs (see commit_together).
+    bool complete() { return file_.complete(); }
+    OutputFile& file() { return file_; }
     const std::string& error() const { return file_.error(); }
     const std::string& path() const { return file_.path(); }
 

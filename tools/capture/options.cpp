@@ -2,6 +2,7 @@
 #include "tools/capture/options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,8 +33,14 @@ constexpr char USAGE[] =
     "  --help              show this help and exit\n"
     "\n"
     "Give at least one output. Key names may be in any case.\n"
-    "Exit status: 0 done, 1 an output could not be written, 2 bad options; after Ctrl-C or a termination\n"
-    "signal, what a shell expects of that signal (130, 143), with no partial output left.\n";
+    "\n"
+    "The outputs appear under their names together, once every one of them is complete (ffmpeg's too);\n"
+    "a capture that fails or is stopped leaves none of them, and no partial file. What goes to '-', a\n"
+    "FIFO or a device is written as it goes and cannot be taken back. --mp4 needs an output that can\n"
+    "seek back: '-' only when the standard output is a file.\n"
+    "\n"
+    "Exit status: 0 done, 1 an output could not be written, 2 bad options; after Ctrl-C, SIGTERM or\n"
+    "SIGHUP, what a shell expects of that signal (130, 143, 129), with no partial output left.\n";
 
 [[noreturn]] void usage_error(const std::string& message)
 {
@@ -238,5 +245,11 @@ CaptureOptions parse_capture_options(int argc, char* argv[])
         usage_error(std::string("unexpected argument '") + argv[optind] + "'");
     }
     check_combination(options);
+    // ffmpeg finishes an MP4 by going back into it (its index moves to the front): refused now rather than
+    // failing after the whole show.
+    if (options.mp4 == "-" && lseek(STDOUT_FILENO, 0, SEEK_CUR) < 0) {
+        usage_error(
+            "--mp4 - needs a standard output that can seek back (a file), and it is a pipe or a terminal");
+    }
     return options;
 }

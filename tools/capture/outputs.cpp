@@ -114,16 +114,32 @@ void CaptureOutputs::report_progress(std::int32_t clock, SongPosition position)
 bool CaptureOutputs::finish(int video_frames)
 {
     progress_.rendering_over(video_frames);
-    if (!options_.wav.empty() && !wav_.finish()) {
+    // Every output complete first, ffmpeg's included; only then does any get its name.
+    if (!options_.wav.empty() && !wav_.complete()) {
         return check(false, wav_.error());
     }
-    if (!options_.y4m.empty() && !y4m_.finish()) {
+    if (!options_.y4m.empty() && !y4m_.complete()) {
         return check(false, y4m_.error());
     }
     if (encoding_ && !encoder_.finish()) {
         return check(false, encoder_.error());
     }
-    canvases_.keep();
+    const std::string error = commit_together({options_.wav.empty() ? nullptr : &wav_.file(),
+                                               options_.y4m.empty() ? nullptr : &y4m_.file(),
+                                               encoder_.mkv_file(), encoder_.mp4_file()});
+    if (!error.empty()) {
+        return check(false, error);
+    }
+    if (!options_.canvas.empty()) {
+        if (const std::string canvas_error = canvases_.commit(); !canvas_error.empty()) {
+            for (OutputFile* file : {&wav_.file(), &y4m_.file(), encoder_.mkv_file(), encoder_.mp4_file()}) {
+                if (file != nullptr) {
+                    file->take_back();
+                }
+            }
+            return check(false, canvas_error);
+        }
+    }
     return true;
 }
 

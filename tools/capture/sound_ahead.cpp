@@ -2,11 +2,15 @@
 #include "tools/capture/sound_ahead.h"
 
 #include <fcntl.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,8 @@
 #include "output/wav_writer.h"
 
 namespace {
+
+constexpr std::chrono::seconds SOUND_AHEAD_LIMIT{300};
 
 // Writes the samples to a descriptor in 64 KiB blocks.
 class SoundFileSink : public CaptureSink {
@@ -74,23 +80,41 @@ int render_sound_ahead(const CaptureSettings& settings, std::string& error)
     unlink(pattern.c_str());
     const pid_t child = fork();
     if (child == 0) {
+#if defined(__linux__)
+        // Should the capture be killed outright, the child goes with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
         SoundFileSink sink(fd);
         const CaptureResult result = run_capture(settings, sink);
         _exit(result.complete && sink.flush() ? 0 : 1);
     }
+    // The child renders no more than the show's sound, a second or two; the limit only keeps a stuck one
+    // from holding the capture for ever.
     int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
+    bool ended = false;
+    bool late = false;
+    const auto deadline = std::chrono::steady_clock::now() + SOUND_AHEAD_LIMIT;
+    while (child > 0 && !ended) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            ended = done == child;
             break;
         }
-        if (stop_signal() != 0) {
+        late = std::chrono::steady_clock::now() > deadline;
+        if (stop_signal() != 0 || late) {
             kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
         }
+        usleep(10000);
     }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-        if (stop_signal() == 0) {
-            error =
-                "cannot render the sound ahead of the pictures into " + pattern.substr(0, pattern.rfind('/'));
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        const std::string folder = pattern.substr(0, pattern.rfind('/'));
+        if (late) {
+            error = "rendering the sound ahead of the pictures took over " +
+                    std::to_string(SOUND_AHEAD_LIMIT.count()) + " s; stopped it";
+        } else if (stop_signal() == 0) {
+            error = "cannot render the sound ahead of the pictures into " + folder;
         }
         close(fd);
         return -1;

@@ -307,15 +307,13 @@ int run(int argc, char** argv)
     if (result.end == RenderEnd::sink_failed || stop_signal() != 0) {
         return cannot_write(wav.error());
     }
-    // The outputs get their names only when everything asked for was written.
-    if (positions.is_open() && !positions.flush()) {
-        return cannot_write(positions.error());
-    }
-    if (!wav.finish()) {
+    // The outputs get their names together, once both are complete.
+    if (!wav.complete()) {
         return cannot_write(wav.error());
     }
-    if (positions.is_open() && !positions.commit()) {
-        return cannot_write(positions.error());
+    if (const std::string error = commit_together({&wav.file(), positions.is_open() ? &positions : nullptr});
+        !error.empty()) {
+        return cannot_write(error);
     }
     return 0;
 }
