@@ -47,6 +47,8 @@ test_packages=(
     xmp openmpt123 libxmp-dev libopenmpt-dev bc
     # the higher-precision reference for the maths tests
     libmpfr-dev
+    # the capture for 64-bit ARM, cross-compiled and run under qemu
+    g++-aarch64-linux-gnu qemu-user
     # fuzzing, sanitizers and the format check
     clang-14 libclang-rt-14-dev clang-format
     # the web tests: Chromium driven over the DevTools protocol by npm's puppeteer-core
