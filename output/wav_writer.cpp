@@ -28,26 +28,28 @@ void pack_wav_samples(std::span<const std::int16_t> samples, std::uint8_t* bytes
     }
 }
 
-void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes)
+void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes,
+                     std::uint32_t channels)
 {
     std::memcpy(header, "RIFF", 4);
     put_u32(header + 4, data_bytes + (WAV_HEADER_BYTES - 8));
     std::memcpy(header + 8, "WAVEfmt ", 8);
     put_u32(header + 16, 16);  // fmt chunk size
     put_u16(header + 20, 1);   // PCM
-    put_u16(header + 22, 1);   // one channel
+    put_u16(header + 22, channels);
     put_u32(header + 24, WAV_RATE);
-    put_u32(header + 28, WAV_RATE * 2);  // bytes per second
-    put_u16(header + 32, 2);             // bytes per sample frame
-    put_u16(header + 34, 16);            // bits per sample
+    put_u32(header + 28, WAV_RATE * 2 * channels);  // bytes per second
+    put_u16(header + 32, 2 * channels);             // bytes per sample frame
+    put_u16(header + 34, 16);                       // bits per sample
     std::memcpy(header + 36, "data", 4);
     put_u32(header + 40, data_bytes);
 }
 
-bool WavWriter::open(const std::string& path, std::optional<std::uint64_t> samples)
+bool WavWriter::open(const std::string& path, std::optional<std::uint64_t> samples, std::uint32_t channels)
 {
     error_.clear();
     data_bytes_ = 0;
+    channels_ = channels;
     promised_samples_ = samples;
     if (samples && *samples > WAV_MAX_DATA_BYTES / 2) {
         return fail("cannot write " + path + ": too long for a WAV file");
@@ -61,7 +63,7 @@ bool WavWriter::open(const std::string& path, std::optional<std::uint64_t> sampl
         data_bytes = samples ? static_cast<std::uint32_t>(2 * *samples) : WAV_STREAM_DATA_BYTES;
     }
     std::uint8_t header[WAV_HEADER_BYTES];
-    fill_wav_header(header, data_bytes);
+    fill_wav_header(header, data_bytes, channels_);
     return file_.write(header, sizeof header);
 }
 
@@ -97,7 +99,7 @@ bool WavWriter::complete()
     }
     if (file_.seekable()) {
         std::uint8_t header[WAV_HEADER_BYTES];
-        fill_wav_header(header, static_cast<std::uint32_t>(data_bytes_));
+        fill_wav_header(header, static_cast<std::uint32_t>(data_bytes_), channels_);
         if (!file_.write_at(0, header, sizeof header)) {
             return false;
         }

@@ -1,4 +1,4 @@
-// The tools' WAV files: 44100 Hz, mono, signed 16-bit PCM, written through an OutputFile.
+// The tools' WAV files: 44100 Hz, mono or stereo, signed 16-bit PCM, written through an OutputFile.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +20,21 @@ inline constexpr std::uint64_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFu - (WAV_HEADER_BY
 // Writes the samples as a WAV file holds them, 16-bit little-endian, into bytes (2 x samples.size()).
 void pack_wav_samples(std::span<const std::int16_t> samples, std::uint8_t* bytes);
 
-// The 44-byte header of a PCM WAV file holding data_bytes of 16-bit mono samples at WAV_RATE.
-void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes);
+// The 44-byte header of a PCM WAV file holding data_bytes of 16-bit samples at WAV_RATE, in frames of one
+// (mono) or two (stereo: left, right) samples.
+void fill_wav_header(std::uint8_t (&header)[WAV_HEADER_BYTES], std::uint32_t data_bytes,
+                     std::uint32_t channels = 1);
 
 // One WAV file from open() to finish(). On a file that can seek, the header's sizes are filled in at the end;
 // elsewhere the header is final from the start: exact when the length is given to open(), otherwise
 // WAV_STREAM_DATA_BYTES. Main thread.
 class WavWriter {
 public:
-    // Opens path (see OutputFile; "-" is the standard output) and writes the header. samples: the length,
-    // when known up front. False, with error() set, when it cannot be written.
-    bool open(const std::string& path, std::optional<std::uint64_t> samples = std::nullopt);
+    // Opens path (see OutputFile; "-" is the standard output) and writes the header of a file of channels (1
+    // or 2) interleaved channels. samples: the length in samples (frames x channels), when known up front.
+    // False, with error() set, when it cannot be written.
+    bool open(const std::string& path, std::optional<std::uint64_t> samples = std::nullopt,
+              std::uint32_t channels = 1);
     // Appends the samples, in one write where the machine is little-endian.
     bool write(std::span<const std::int16_t> samples);
     // Completes the header and the file, without giving it its name yet (see OutputFile::complete). False
@@ -53,5 +57,6 @@ private:
     OutputFile file_;
     std::optional<std::uint64_t> promised_samples_;
     std::uint64_t data_bytes_ = 0;
+    std::uint32_t channels_ = 1;
     std::string error_;
 };

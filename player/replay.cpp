@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::int32_t LAST_ROW = ROWS_PER_PATTERN - 1;
 constexpr std::uint32_t START_SPEED = 6;
-constexpr std::uint32_t SPEED_LIMIT =
-    32;  // Fxx below this sets the speed; above it names a tempo we do not have
+// Fxx below this sets the speed; from it on, it names a tempo, which the show's fixed tick rate does not
+// follow: the player only reports it (pt_status).
+constexpr std::uint32_t SPEED_LIMIT = 32;
 
 ReplayState state;
 
@@ -106,6 +107,8 @@ void run_song_effect(ChannelState& channel, std::uint32_t key, std::uint32_t par
         case 0xF00:
             if (param < SPEED_LIMIT) {
                 player.speed = param;
+            } else {
+                player.tempo_command = param;  // for the tools; the tick rate stays the caller's
             }
             break;
         default:
@@ -180,6 +183,7 @@ void pt_reset()
     player.rows_started = 0;
     player.patterns_started = 0;
     player.song_wraps = 0;
+    player.tempo_command = 0;
     build_waveforms();
     publish_song_position(player.order, player.row);
 }
@@ -204,6 +208,7 @@ void pt_tick()
     if (module.num_channels == 0) {
         return;
     }
+    player.tempo_command = 0;
     if (player.speed != 0) {
         ++player.tick;
         if (player.tick >= player.speed) {
@@ -233,6 +238,7 @@ void pt_tick()
 ReplayStatus pt_status()
 {
     const PlayerState& player = state.player;
-    return ReplayStatus{player.play_order,   player.play_row,         player.tick,      player.speed,
-                        player.rows_started, player.patterns_started, player.song_wraps};
+    return ReplayStatus{player.play_order, player.play_row,     player.tick,
+                        player.speed,      player.rows_started, player.patterns_started,
+                        player.song_wraps, player.tempo_command};
 }

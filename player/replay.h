@@ -30,6 +30,10 @@ struct ReplayStatus {
     std::uint32_t
         patterns_started;      // row advances that began a pattern (past row 63, or after a jump or break)
     std::uint32_t song_wraps;  // pattern starts past the song's end, which went on at the restart position
+    // The tempo (32..255) that an F20..FFF on the row started by this tick asks for, the last channel's when
+    // several do; 0 on every other tick. The player does not follow it: its ticks come at the caller's rate,
+    // and a caller that plays tempos changes that rate itself.
+    std::uint32_t tempo_command;
 };
 
 // The status after the last tick. Same thread as pt_tick, or any thread while no tick runs.

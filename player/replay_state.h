@@ -24,6 +24,7 @@ struct PlayerState {
     std::uint32_t rows_started;
     std::uint32_t patterns_started;
     std::uint32_t song_wraps;
+    std::uint32_t tempo_command;  // F20..FFF on this tick's row start (the last channel's), 0 if none
 };
 
 struct ChannelState {

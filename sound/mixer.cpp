@@ -214,6 +214,43 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
     }
 }
 
+// As mix_tracks, but the sums stay in sums[0..n-1], unclipped; no tracks leave silence.
+void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int32_t n)
+{
+    if (count == 0) {
+        std::fill_n(sums, n, 0);
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        tracks[i].run = steps_without_test(tracks[i], n);
+    }
+    for (std::int32_t j = 0; j < n;) {
+        std::int32_t stretch = n - j;
+        for (std::int32_t i = 0; i < count; ++i) {
+            stretch = std::min(stretch, tracks[i].run);
+        }
+        if (stretch > 0) {
+            mix_group_of<true, false>(tracks, std::min(GROUP_SIZE, count), sums + j, nullptr, stretch);
+            for (std::int32_t i = GROUP_SIZE; i < count; i += GROUP_SIZE) {
+                mix_group_of<false, false>(tracks + i, std::min(GROUP_SIZE, count - i), sums + j, nullptr,
+                                           stretch);
+            }
+            j += stretch;
+            if (j == n) {
+                break;
+            }
+        }
+        std::int32_t sum = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            Track& t = tracks[i];
+            sum += step_with_test(t);
+            t.run = t.run > 0 ? t.run - 1 : steps_without_test(t, n - j - 1);
+        }
+        sums[j] = sum;
+        ++j;
+    }
+}
+
 }  // namespace
 
 void accumulate_voice(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n)
@@ -267,6 +304,40 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
         Voice& voice = mix_voice_record(i);
         if (voice.length != 0 && voice.volume != 0) {
             finish_track(state.tracks[static_cast<std::size_t>(count++)], voice);
+        }
+    }
+}
+
+void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t right_voices, std::int32_t n)
+{
+    const std::int32_t voices = channel_count();
+    for (std::int32_t i = 0; i < voices; ++i) {
+        take_over(i);
+    }
+    // The audible voices as tracks, those of the left side first.
+    std::int32_t count = 0;
+    std::int32_t left_count = 0;
+    for (const bool right_side : {false, true}) {
+        for (std::int32_t i = 0; i < voices; ++i) {
+            const Voice& voice = mix_voice(i);
+            if (((right_voices >> i & 1u) != 0) == right_side && voice.length != 0 && voice.volume != 0) {
+                state.tracks[static_cast<std::size_t>(count++)] =
+                    start_track(voice, voice_gain(voice.volume, master_volume()));
+            }
+        }
+        if (!right_side) {
+            left_count = count;
+        }
+    }
+    sum_tracks(state.tracks.data(), left_count, left, n);
+    sum_tracks(state.tracks.data() + left_count, count - left_count, right, n);
+    count = 0;
+    for (const bool right_side : {false, true}) {
+        for (std::int32_t i = 0; i < voices; ++i) {
+            Voice& voice = mix_voice_record(i);
+            if (((right_voices >> i & 1u) != 0) == right_side && voice.length != 0 && voice.volume != 0) {
+                finish_track(state.tracks[static_cast<std::size_t>(count++)], voice);
+            }
         }
     }
 }

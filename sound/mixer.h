@@ -13,6 +13,12 @@ inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
 // nothing but still takes the voices over. Audio thread, never during a VoiceDriver operation.
 void mix_chunk(std::int16_t* out, std::int32_t n);
 
+// As mix_chunk, for a stereo mix made from the same voices: takes the pending voices over, then writes the
+// sums of the voices whose bit is set in right_voices into right[0..n-1] and of the others into left[0..n-1],
+// each voice stepped, scaled and summed exactly as mix_chunk does, but not clipped. Audio thread, or the
+// module renderer.
+void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t right_voices, std::int32_t n);
+
 // The per-sample scale of a voice: ((volume x master x 255) >> 7) / 63 in unsigned 32-bit arithmetic, that is
 // volume x master x 255 / 8064 truncated (129 for volume 64 under master 64).
 constexpr std::int32_t voice_gain(std::int32_t volume, std::int32_t master)

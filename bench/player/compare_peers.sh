@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times vesperine-modrender against the peers on one module, whole process: xmp writing its WAV and openmpt123
-# rendering to /dev/null, each 44100 Hz mono 16-bit with nearest-neighbour interpolation, the first S seconds
-# of the song, several runs each.
+# rendering to /dev/null, each 44100 Hz 16-bit with nearest-neighbour interpolation, the first S seconds of the
+# song, several runs each: in mono (ours as the demo plays, --demo), then in stereo (ours by default, with
+# the song's tempo and Amiga panning) with openmpt123 writing into a pipe.
 #
 #   bench/player/compare_peers.sh [--runs N] [--seconds S] [--build DIR] [MODULE]
 #
@@ -65,7 +66,7 @@ seconds_of() { soxi -D "$1" 2>/dev/null || echo "?"; }
 export LC_ALL=C
 openmpt=(openmpt123 --render --output-type wav --force --samplerate 44100 --channels 1 --no-float --filter 1
     --ramping 0 --dither 0 --repeat -1 --end-time "$seconds" "$work/song.mod")
-read -r ours_wall ours_cpu < <(measure "$ours" --seconds "$seconds" "$work/song.mod" "$work/ours.wav")
+read -r ours_wall ours_cpu < <(measure "$ours" --demo --seconds "$seconds" "$work/song.mod" "$work/ours.wav")
 read -r xmp_wall xmp_cpu < <(measure xmp -q --nocmd -f 44100 -m -i nearest -t "$seconds" -o "$work/xmp.wav" \
     "$work/song.mod")
 # openmpt123 writes beside the module: timed into a link to /dev/null, then once, untimed, into a file for the
@@ -75,10 +76,24 @@ read -r openmpt_wall openmpt_cpu < <(measure "${openmpt[@]}")
 rm "$work/song.mod.wav"
 "${openmpt[@]}" >/dev/null 2>&1
 
+# Stereo, separation 70 in both: ours and openmpt123 into a pipe that a reader empties, xmp writing its WAV.
+to_pipe() { "$@" | cat >/dev/null; }
+export -f to_pipe
+openmpt_stereo=(openmpt123 --batch -q --stdout --samplerate 44100 --channels 2 --no-float --filter 1 --ramping 0
+    --dither 0 --stereo 70 --repeat -1 --end-time "$seconds" "$work/song.mod")
+read -r ours2_wall ours2_cpu < <(measure bash -c 'to_pipe "$@"' _ "$ours" --seconds "$seconds" "$work/song.mod" -)
+"$ours" --seconds "$seconds" "$work/song.mod" "$work/ours2.wav" >/dev/null 2>&1
+read -r xmp2_wall xmp2_cpu < <(measure xmp -q --nocmd -f 44100 -i nearest -t "$seconds" -o "$work/xmp2.wav" \
+    "$work/song.mod")
+read -r openmpt2_wall openmpt2_cpu < <(measure bash -c 'to_pipe "$@"' _ "${openmpt_stereo[@]}")
+# Its raw stream's length: 16-bit stereo frames.
+openmpt2_seconds=$(printf '%.6f' "$(echo "$("${openmpt_stereo[@]}" 2>/dev/null | wc -c) / 176400" | bc -l)")
+
 # ratio A B: A / B, or "-" when B rounds to 0.
 ratio() { if [ "$(echo "$2 > 0" | bc -l)" = 1 ]; then printf '%.1f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
 
 echo "module: $module; median of $runs runs of the whole process; wall and processor (user + system) time"
+echo "mono:"
 printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender" "$ours_wall" "$ours_cpu" \
     "$(seconds_of "$work/ours.wav")"
 printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -o" "$xmp_wall" "$xmp_cpu" \
@@ -86,3 +101,11 @@ printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -
 printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 (to null)" "$openmpt_wall" \
     "$openmpt_cpu" "$(seconds_of "$work/song.mod.wav")" "$(ratio "$openmpt_wall" "$ours_wall")" \
     "$(ratio "$openmpt_cpu" "$ours_cpu")"
+echo "stereo:"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender |" "$ours2_wall" "$ours2_cpu" \
+    "$(seconds_of "$work/ours2.wav")"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -o" "$xmp2_wall" "$xmp2_cpu" \
+    "$(seconds_of "$work/xmp2.wav")" "$(ratio "$xmp2_wall" "$ours2_wall")" "$(ratio "$xmp2_cpu" "$ours2_cpu")"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 --stdout |" \
+    "$openmpt2_wall" "$openmpt2_cpu" "$openmpt2_seconds" "$(ratio "$openmpt2_wall" "$ours2_wall")" \
+    "$(ratio "$openmpt2_cpu" "$ours2_cpu")"

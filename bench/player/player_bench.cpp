@@ -55,8 +55,9 @@ void BM_PlayerTicks(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerTicks)->Unit(benchmark::kMillisecond);
 
-// The renderer's whole work without the file: load, ticks, mixing, callback, until the song loops back.
-void BM_RenderDemoModule(benchmark::State& state)
+// The renderer's whole work without the file: load, ticks, mixing, callback, until the song loops back. As
+// the demo plays (mono, through the device's callback), or by default (the song's tempo, stereo).
+void render_demo_module(benchmark::State& state, const RenderSettings& settings, std::size_t channels)
 {
     const std::vector<std::uint8_t> file = read_module();
     std::vector<std::uint8_t> image;
@@ -67,15 +68,29 @@ void BM_RenderDemoModule(benchmark::State& state)
         image.resize(file.size() + 16, 0);
         NullSink sink;
         state.ResumeTiming();
-        render_module(image.data(), file.size(), RenderSettings{}, sink);
-        samples = sink.written;
+        render_module(image.data(), file.size(), settings, sink);
+        samples = sink.written / channels;
     }
     state.counters["music_seconds"] = static_cast<double>(samples) / DEVICE_RATE;
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(samples) / DEVICE_RATE * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
 }
+
+void BM_RenderDemoModule(benchmark::State& state)
+{
+    render_demo_module(state, RenderSettings{}, 1);
+}
 BENCHMARK(BM_RenderDemoModule)->Unit(benchmark::kMillisecond);
+
+void BM_RenderDemoModuleStereo(benchmark::State& state)
+{
+    RenderSettings settings;
+    settings.tick_rate = RENDER_FOLLOW_TEMPO;
+    settings.separation = 70;
+    render_demo_module(state, settings, 2);
+}
+BENCHMARK(BM_RenderDemoModuleStereo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,12 +46,12 @@ bool has_sound(const std::vector<std::uint8_t>& wav)
     return false;
 }
 
-// Renders until the song loops back: one positions line per tick, 1075 samples per tick.
+// Renders as the demo plays until the song loops back: one positions line per tick, 1075 samples per tick.
 void expect_renders(const fs::path& module, const fs::path& scratch)
 {
     const fs::path wav = scratch / (module.stem().string() + ".wav");
     const fs::path csv = scratch / (module.stem().string() + ".csv");
-    const ToolRun run = run_modrender({"--positions", csv.string(), module.string(), wav.string()});
+    const ToolRun run = run_modrender({"--demo", "--positions", csv.string(), module.string(), wav.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> bytes = read_file(wav);
     const std::size_t ticks = read_positions(csv).size();
@@ -128,8 +128,8 @@ TEST(Modrender, TheDefaultLengthEndsWhereTheSongLoopsBackOrHalts)
         SCOPED_TRACE(c.name);
         const fs::path module = scratch / "song.mod";
         write_file(module, c.module.build());
-        const ToolRun run = run_modrender({"--positions", (scratch / "song.csv").string(), module.string(),
-                                           (scratch / "song.wav").string()});
+        const ToolRun run = run_modrender({"--demo", "--positions", (scratch / "song.csv").string(),
+                                           module.string(), (scratch / "song.wav").string()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_positions(scratch / "song.csv").size(), c.ticks);
         EXPECT_EQ(wav_samples(read_file(scratch / "song.wav")), c.ticks * 1075);
@@ -144,8 +144,8 @@ TEST(Modrender, SecondsGiveTheExactLength)
         SCOPED_TRACE(seconds);
         const fs::path wav = scratch / "out.wav";
         const fs::path csv = scratch / "out.csv";
-        const ToolRun run =
-            run_modrender({"--seconds", seconds, "--positions", csv.string(), module.string(), wav.string()});
+        const ToolRun run = run_modrender(
+            {"--demo", "--seconds", seconds, "--positions", csv.string(), module.string(), wav.string()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(wav_samples(read_file(wav)), samples);
         EXPECT_EQ(read_positions(csv).size(),
@@ -211,6 +211,13 @@ TEST(Modrender, BadUsageGivesUsageAndStatus2)
         {"--seconds", "nan", module, wav},
         {module, wav, "--seconds"},
         {"--loud", module, wav},
+        {"--separation", "101", module, wav},
+        {"--separation", "-1", module, wav},
+        {"--separation", "70.5", module, wav},
+        {"--demo", "--separation", "70", module, wav},
+        {"--loops", "0", module, wav},
+        {"--loops", "101", module, wav},
+        {module, wav, "--loops"},
     };
     for (const auto& args : cases) {
         const ToolRun run = run_modrender(args);
@@ -300,12 +307,13 @@ TEST(Modrender, StreamsIntoAPipeWithAHeaderThatNeedsNoSeek)
     struct Case {
         std::vector<std::string> args;
         std::uint32_t data_bytes;  // in the header
-        std::size_t samples;       // in the stream
+        std::size_t samples;       // in the stream, both channels of a frame counted
     };
     const Case cases[] = {
-        {{"--seconds", "2", module, "-"}, 2 * 88200u, 88200},
-        {{"--seconds", "2", module, "/dev/stdout"}, 2 * 88200u, 88200},
-        {{"--tick-rate", "50", module, "-"}, 0x7FFFF000u, 23040 * 441 / 10},  // until Strange.mod loops back
+        {{"--seconds", "2", module, "-"}, 4 * 88200u, 2 * 88200},  // stereo
+        {{"--seconds", "2", module, "/dev/stdout"}, 4 * 88200u, 2 * 88200},
+        {{"--demo", "--seconds", "2", module, "-"}, 2 * 88200u, 88200},                 // mono
+        {{"--demo", "--tick-rate", "50", module, "-"}, 0x7FFFF000u, 23040 * 441 / 10},  // until it loops back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 1] + (c.args[0] == "--seconds" ? " with --seconds" : ""));
@@ -330,7 +338,7 @@ TEST(Modrender, StreamsIntoAPipeWithAHeaderThatNeedsNoSeek)
         PipeReader reader;
         ToolOptions options;
         options.stdout_fd = reader.write_end();
-        ASSERT_EQ(run_modrender({"--tick-rate", "50", module, "-"}, options).status, 0);
+        ASSERT_EQ(run_modrender({"--demo", "--tick-rate", "50", module, "-"}, options).status, 0);
         stream = reader.bytes();
     }
     struct Peer {
@@ -386,6 +394,164 @@ TEST(Modrender, TwoRendersAreIdentical)
     ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "a.wav").string()}).status, 0);
     ASSERT_EQ(run_modrender({"--seconds", "20", module, (scratch / "b.wav").string()}).status, 0);
     EXPECT_EQ(read_file(scratch / "a.wav"), read_file(scratch / "b.wav"));
+}
+
+// A WAV file as the renderer writes it: 44100 Hz, 16-bit PCM, one or two channels, the header's sizes exact.
+struct Wav {
+    int channels = 0;
+    std::vector<std::int16_t> samples;  // interleaved
+
+    std::size_t frames() const
+    {
+        return channels == 0 ? 0 : samples.size() / static_cast<std::size_t>(channels);
+    }
+    std::int16_t at(std::size_t frame, int channel) const
+    {
+        return samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+    }
+};
+
+Wav read_wav(const fs::path& path)
+{
+    const std::vector<std::uint8_t> bytes = read_file(path);
+    Wav wav;
+    EXPECT_GE(bytes.size(), 44u);
+    if (bytes.size() < 44) return wav;
+    wav.channels = static_cast<int>(le32(bytes, 20) >> 16);
+    EXPECT_EQ(le32(bytes, 20) & 0xFFFF, 1u);  // PCM
+    EXPECT_EQ(le32(bytes, 24), 44100u);
+    EXPECT_EQ(le32(bytes, 28), 44100u * 2 * static_cast<std::uint32_t>(wav.channels));
+    EXPECT_EQ(le32(bytes, 32), 2u * static_cast<std::uint32_t>(wav.channels) | 16u << 16);
+    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        wav.samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    }
+    return wav;
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
+    return hash;
+}
+
+// --demo is the renderer's output as it was when the demo's way was the default, pinned on two real songs
+// (one of them sets its tempo, which the demo does not follow).
+TEST(Modrender, DemoIsTheDemosSoundByteForByte)
+{
+    const ScratchFolder scratch("demo");
+    const struct {
+        const char* file;
+        std::size_t bytes;
+        std::uint64_t digest;  // FNV-1a of the whole file
+    } pinned[] = {
+        {"Strange.mod", 2476844, 0x87b88bf1d4ed5bc4},
+        {"ode2ptk.mod", 8875244, 0xd25a2d089df4fc28},
+    };
+    for (const auto& pin : pinned) {
+        SCOPED_TRACE(pin.file);
+        const fs::path wav = scratch / "demo.wav";
+        const ToolRun run =
+            run_modrender({"--demo", (fs::path(VESPERINE_TEST_MODULES) / pin.file).string(), wav.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::uint8_t> bytes = read_file(wav);
+        EXPECT_EQ(bytes.size(), pin.bytes);
+        EXPECT_EQ(fnv1a(bytes), pin.digest) << std::hex << "0x" << fnv1a(bytes);
+    }
+}
+
+// One note at a time on one channel: Amiga panning puts channels 1 and 4 of every four on the left, 2 and 3
+// on the right, and the separation shares each side out. The stereo mix is made of the same voices as the
+// demo's mono mix: at the demo's tick rate, each side is that mix scaled by its share (all of it on the own
+// side at 100, half on each at 0).
+TEST(Modrender, AmigaPanningAndSeparation)
+{
+    const ScratchFolder scratch("panning");
+    for (const int channels : {4, 8}) {
+        for (int channel = 0; channel < channels; ++channel) {
+            ModuleBuilder m;
+            m.tag = channels == 4 ? "M.K." : "8CHN";
+            m.channels = channels;
+            m.sample(1, {4000, 0, 64, 1000, 3000});
+            std::string row;
+            for (int c = 0; c < channels; ++c)
+                row += std::string(c == 0 ? "" : " | ") + (c == channel ? "C-2 01 ..." : "--- .. ...");
+            m.row(0, 0, row);
+            const fs::path module = scratch / "one.mod";
+            write_file(module, m.build());
+            const std::string seconds = "0.5";
+            ASSERT_EQ(run_modrender(
+                          {"--demo", "--seconds", seconds, module.string(), (scratch / "mono.wav").string()})
+                          .status,
+                      0);
+            const Wav mono = read_wav(scratch / "mono.wav");
+            ASSERT_EQ(mono.channels, 1);
+            const bool left = channel % 4 == 0 || channel % 4 == 3;
+            for (const int separation : {100, 70, 0, 33}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, note on channel " << channel + 1
+                                                << ", separation " << separation);
+                const fs::path wav = scratch / "stereo.wav";
+                const ToolRun run =
+                    run_modrender({"--tick-rate", "41", "--separation", std::to_string(separation),
+                                   "--seconds", seconds, module.string(), wav.string()});
+                ASSERT_EQ(run.status, 0) << run.err;
+                const Wav stereo = read_wav(wav);
+                ASSERT_EQ(stereo.channels, 2);
+                ASSERT_EQ(stereo.frames(), mono.frames());
+                const int near = left ? 0 : 1;
+                // The own side's share in 256ths, (100 + separation) / 200 to the nearest.
+                const int share = ((100 + separation) * 256 + 100) / 200;
+                bool sound = false;
+                for (std::size_t j = 0; j < mono.frames(); ++j) {
+                    const int a = mono.at(j, 0);
+                    sound = sound || a != 0;
+                    ASSERT_EQ(stereo.at(j, near), (a * share) >> 8) << "frame " << j;
+                    ASSERT_EQ(stereo.at(j, 1 - near), (a * (256 - share)) >> 8) << "frame " << j;
+                }
+                EXPECT_TRUE(sound);
+            }
+        }
+    }
+}
+
+TEST(Modrender, LoopsPlayTheSongThroughNTimes)
+{
+    const ScratchFolder scratch("loops");
+    struct Case {
+        const char* name;
+        ModuleBuilder module;
+        std::vector<std::string> options;
+        std::size_t ticks;  // at tempo 125 a tick is 882 samples
+    };
+    std::vector<Case> cases;
+    ModuleBuilder once;  // one pattern at speed 2, then back to the start
+    once.row(0, 0, "C-2 01 F02");
+    cases.push_back({"one loop", once, {"--loops", "1"}, 64 * 2});
+    cases.push_back({"three loops", once, {"--loops", "3"}, 3 * 64 * 2});
+    cases.push_back({"cut short by --seconds", once, {"--loops", "3", "--seconds", "2"}, 100});
+    cases.push_back({"--seconds alone plays on", once, {"--seconds", "4"}, 200});
+    ModuleBuilder back;  // at speed 1, a jump back to the start from row 10 of the second pattern
+    back.order({0, 1});
+    back.row(0, 0, "C-2 01 F01");
+    back.row(1, 10, "--- .. B00");
+    cases.push_back({"jump back", back, {"--loops", "3"}, 3 * (64 + 11)});
+    ModuleBuilder halt;  // F00 on row 5 ends the song, whatever the loops
+    halt.row(0, 0, "C-2 01 F02");
+    halt.row(0, 5, "--- .. F00");
+    cases.push_back({"halt", halt, {"--loops", "5"}, 5 * 2 + 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path module = scratch / "song.mod";
+        write_file(module, c.module.build());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--positions", (scratch / "song.csv").string(), module.string(),
+                                 (scratch / "song.wav").string()});
+        const ToolRun run = run_modrender(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_positions(scratch / "song.csv").size(), c.ticks);
+        EXPECT_EQ(read_wav(scratch / "song.wav").frames(), c.ticks * 882);
+    }
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 namespace {
 
 constexpr const char* PROGRAM = "vesperine-modrender";
-constexpr double SECONDS_LIMIT = 3600.0;  // an hour of 16-bit mono is 318 MB
-constexpr std::size_t IMAGE_TAIL = 16;    // zero bytes after the image: a loop to its end plays the next one
+constexpr double SECONDS_LIMIT = 3600.0;  // an hour of 16-bit stereo is 635 MB
+// libxmp's default: each channel on its own side at 85 %, on the other at 15 %.
+constexpr std::int32_t DEFAULT_SEPARATION = 70;
+constexpr std::size_t IMAGE_TAIL = 16;  // zero bytes after the image: a loop to its end plays the next one
 constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
 
@@ -31,35 +33,45 @@ void print_usage(std::FILE* to)
 {
     std::fprintf(
         to,
-        "usage: %s [--seconds S] [--tick-rate HZ] [--volume N] [--positions FILE] MODULE OUTPUT.wav\n"
+        "usage: %s [--separation PERCENT] [--loops N] [--seconds S] [--tick-rate HZ] [--volume N]\n"
+        "       [--demo] [--positions FILE] MODULE OUTPUT.wav\n"
         "\n"
         "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
-        "and mixer into a WAV file: 44100 Hz, mono, 16-bit. By default it plays exactly as the demo plays\n"
-        "its own song: 41 ticks per second at master volume 64. Other players tick 50 times a second, so\n"
-        "at the default every song plays 50/41 times as long as in them (about 22%% slower); use\n"
-        "--tick-rate 50 for their speed. Tempo commands (F20 and above) are not followed: a song that sets\n"
-        "its tempo with them plays at the tick rate given here. XM, S3M, IT, MTM and 15-sample modules are\n"
-        "not read.\n"
+        "and mixer into a WAV file: 44100 Hz, 16-bit, stereo. By default the song plays as its author\n"
+        "heard it in a tracker: ticks at tempo %d (50 a second) until the song sets another with F20 to\n"
+        "FFF, each tick 2.5 / tempo seconds, and the channels panned as on the Amiga (1 and 4 left, 2\n"
+        "and 3 right, and so on) at separation %d. XM, S3M, IT, MTM and 15-sample modules are not read.\n"
         "\n"
-        "  --seconds S       render S seconds (up to %.0f); by default the song plays until it first\n"
-        "                    loops back (past its end, or by a jump to a row it has played) or halts,\n"
-        "                    and for at most %.0f s\n"
-        "  --tick-rate HZ    player ticks per second, a whole number from 1 to %d (default %d, the\n"
-        "                    demo's): sets how fast the rows go by; 50 is the speed of other players\n"
-        "  --volume N        the mixer's master volume, 0 to %d (default %d, the demo's): every voice is\n"
-        "                    scaled by N/64 before the mix is clipped to 16 bits; 32 is 6 dB quieter\n"
-        "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed\n"
-        "                    (the row being played after the tick)\n"
+        "  --separation PERCENT\n"
+        "                    how far apart the two sides sound, from 0 (every channel in the middle)\n"
+        "                    to 100 (each channel on its own side only); default %d: the sides\n"
+        "                    clearly apart, yet with headphones no channel missing from either ear\n"
+        "  --loops N         play the song through N times (1 to %d, default 1): it ends where it loops\n"
+        "                    back (past its end, or by a jump to a row it has played) for the Nth time,\n"
+        "                    or where it halts; with --seconds, at whichever comes first\n"
+        "  --seconds S       render S seconds (up to %.0f); by default the song plays until it loops\n"
+        "                    back or halts, and for at most %.0f s a pass and %.0f s in all\n"
+        "  --tick-rate HZ    a fixed number of player ticks per second, 1 to %d, instead of the tempo:\n"
+        "                    tempo commands are then not followed\n"
+        "  --volume N        the mixer's master volume, 0 to %d (default %d): every voice is scaled by\n"
+        "                    N/64 before the mix is clipped to 16 bits; 32 is 6 dB quieter\n"
+        "  --demo            play exactly as the demo plays its own song: mono, %d ticks per second\n"
+        "                    (or --tick-rate), tempo commands not followed; every song lasts 50/41 times\n"
+        "                    as long as in other players, and one that sets its tempo plays at the tick\n"
+        "                    rate instead\n"
+        "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed (the\n"
+        "                    row being played after the tick) and the sample at which the tick starts\n"
         "  --help            show this text\n"
         "\n"
         "OUTPUT.wav or FILE may be - for the standard output (not both), a pipe or a device; a file is\n"
         "written under a temporary name and appears only once complete. On an output that cannot seek\n"
-        "back the WAV header gives the exact length when --seconds is given, and otherwise a length that\n"
-        "readers such as sox and ffmpeg read as \"to the end of the stream\".\n"
+        "back the WAV header gives the exact length when --seconds is given without --loops, and\n"
+        "otherwise a length that readers such as sox and ffmpeg read as \"to the end of the stream\".\n"
         "\n"
         "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
-        PROGRAM, SECONDS_LIMIT, RENDER_MAX_SECONDS, RENDER_MAX_TICK_RATE, RENDER_TICK_RATE,
-        RENDER_MASTER_VOLUME, RENDER_MASTER_VOLUME);
+        PROGRAM, RENDER_START_TEMPO, DEFAULT_SEPARATION, DEFAULT_SEPARATION, RENDER_MAX_LOOPS, SECONDS_LIMIT,
+        RENDER_MAX_SECONDS, RENDER_MAX_TOTAL_SECONDS, RENDER_MAX_TICK_RATE, RENDER_MASTER_VOLUME,
+        RENDER_MASTER_VOLUME, RENDER_TICK_RATE);
 }
 
 int usage_error(const char* what, const char* arg)
@@ -72,7 +84,10 @@ int usage_error(const char* what, const char* arg)
 
 struct Options {
     double seconds = 0.0;
-    std::int32_t tick_rate = RENDER_TICK_RATE;
+    std::int32_t loops = 0;        // 0: not given
+    std::int32_t tick_rate = 0;    // 0: not given
+    std::int32_t separation = -1;  // -1: not given
+    bool demo = false;
     std::int32_t volume = RENDER_MASTER_VOLUME;
     const char* positions = nullptr;
     const char* module = nullptr;
@@ -228,7 +243,10 @@ int run(int argc, char** argv)
             print_usage(stdout);
             return 0;
         }
-        if (arg == "--seconds" || arg == "--positions" || arg == "--tick-rate" || arg == "--volume") {
+        if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--seconds" || arg == "--positions" || arg == "--tick-rate" || arg == "--volume" ||
+                   arg == "--separation" || arg == "--loops") {
             if (i + 1 >= argc) {
                 return usage_error("missing value for", argv[i]);
             }
@@ -250,6 +268,15 @@ int run(int argc, char** argv)
                 std::snprintf(what, sizeof what, "--volume takes a whole number from 0 to %d, not",
                               RENDER_MASTER_VOLUME);
                 return usage_error(what, value);
+            } else if (arg == "--separation" &&
+                       !parse_whole(value, 0, RENDER_MAX_SEPARATION, options.separation)) {
+                std::snprintf(what, sizeof what, "--separation takes a whole percentage from 0 to %d, not",
+                              RENDER_MAX_SEPARATION);
+                return usage_error(what, value);
+            } else if (arg == "--loops" && !parse_whole(value, 1, RENDER_MAX_LOOPS, options.loops)) {
+                std::snprintf(what, sizeof what, "--loops takes a whole number from 1 to %d, not",
+                              RENDER_MAX_LOOPS);
+                return usage_error(what, value);
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option", argv[i]);
@@ -268,6 +295,24 @@ int run(int argc, char** argv)
         std::strcmp(options.output, "-") == 0) {
         return usage_error("the sound and the positions cannot both go to the standard output", nullptr);
     }
+    if (options.demo && options.separation >= 0) {
+        return usage_error("--demo plays in mono, as the demo does: --separation does not go with it",
+                           nullptr);
+    }
+
+    RenderSettings settings;
+    settings.seconds = options.seconds;
+    settings.loops = options.loops > 0 ? options.loops : 1;
+    settings.loops_bound = options.loops > 0;
+    settings.master_volume = options.volume;
+    if (options.demo) {
+        settings.tick_rate = options.tick_rate > 0 ? options.tick_rate : RENDER_TICK_RATE;
+        settings.separation = RENDER_MONO;
+    } else {
+        settings.tick_rate = options.tick_rate > 0 ? options.tick_rate : RENDER_FOLLOW_TEMPO;
+        settings.separation = options.separation >= 0 ? options.separation : DEFAULT_SEPARATION;
+    }
+    const std::uint32_t channels = settings.separation == RENDER_MONO ? 1 : 2;
 
     std::vector<std::uint8_t> image;
     std::size_t size = 0;
@@ -282,17 +327,13 @@ int run(int argc, char** argv)
     }
     WavWriter wav;
     std::optional<std::uint64_t> length;
-    if (options.seconds > 0.0) {
-        length = render_samples_for(options.seconds);
+    if (options.seconds > 0.0 && !settings.loops_bound) {
+        length = render_samples_for(options.seconds) * channels;
     }
-    if (!wav.open(options.output, length)) {
+    if (!wav.open(options.output, length, channels)) {
         return cannot_write(wav.error());
     }
 
-    RenderSettings settings;
-    settings.seconds = options.seconds;
-    settings.tick_rate = options.tick_rate;
-    settings.master_volume = options.volume;
     settings.positions = positions.stream();
     settings.progress = isatty(STDERR_FILENO) != 0 ? show_progress : nullptr;
     WavSink sink(wav);
