@@ -2,9 +2,10 @@
 // two doubles, about 106 bits, by the error-free transformations (Knuth's two-sum, Dekker's split and
 // product, which need no fused multiply-add), and rounded to one double at the end.
 //
-// sin and cos reduce the argument by pi/2 with 2/pi held as 1536 bits in integers (the product of the
-// argument's 53-bit significand and the bits of 2/pi that matter is exact), then sum Taylor series. pow is
-// exp(y log x): log by the series of atanh((m - 1) / (m + 1)), exp by ln 2 reduction and its Taylor series.
+// sin and cos reduce the argument by pi/2: below 2^20 by pi/2 in five parts of 32 bits (Cody and Waite),
+// above with 2/pi held as 1536 bits in integers (the product of the argument's 53-bit significand and the
+// bits of 2/pi that matter is exact); then they sum Taylor series. pow is exp(y log x): log by the series of
+// atanh((m - 1) / (m + 1)), exp by ln 2 reduction and its Taylor series.
 //
 // A rounding test follows: when the double-double value, with its error bound, may lie on either side of a
 // midpoint between two doubles, the same series are summed again in fixed point with 320 bits after the point
@@ -166,12 +167,17 @@ Dd divide(Dd x, Dd y)
     return add(fast_two_sum(q1, q2), Dd{q3, 0.0});
 }
 
-// c[0] + z (c[1] + z (c[2] + ...)), by Horner's rule.
+// c[0] + z (c[1] + z (c[2] + ...)), by Horner's rule: the terms from index `exact_terms` on, which add less
+// than 2^-54 of the series' value, in plain double; the others in double-double.
 template <int N>
-Dd horner(const Dd (&c)[N], Dd z)
+Dd horner(const Dd (&c)[N], Dd z, int exact_terms)
 {
-    Dd sum = c[N - 1];
-    for (int i = N - 2; i >= 0; --i) {
+    double tail = c[N - 1].hi;
+    for (int i = N - 2; i >= exact_terms; --i) {
+        tail = c[i].hi + tail * z.hi;
+    }
+    Dd sum = {tail, 0.0};
+    for (int i = exact_terms - 1; i >= 0; --i) {
         sum = add(c[i], multiply(sum, z));
     }
     return sum;
@@ -630,26 +636,36 @@ Reduced reduce_by_half_pi(double x)
     return reduced;
 }
 
-Reduced reduce(double x)
+// pi/2 in parts of 32 bits or fewer, so that k times each is exact for k < 2^21; what they leave out is below
+// 2^-177.
+constexpr double HALF_PI_PARTS[5] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2ep-69, 0x1.b839a252p-104,
+                                     0x1.27044534p-142};
+constexpr double TWO_OVER_PI_DOUBLE = 0x1.45f306dc9c883p-1;
+constexpr double QUICK_REDUCTION_LIMIT = 0x1p20;
+
+// |x| reduced by pi/2 for pi/4 < |x| < 2^20 (Cody and Waite's way, in double-double): x - k P1 exactly, then
+// each further part; the error is below 2^-104 |r| + 2^-155, which the caller's rounding test allows for.
+Reduced reduce_quickly(double size)
 {
-    const double size = magnitude(x);
-    if (size <= 0x1.921fb54442d18p-1) {  // pi/4 rounded down
-        return {{size, 0.0}, 0, false, {}};
+    const double k = (size * TWO_OVER_PI_DOUBLE + 0x1.8p52) - 0x1.8p52;  // the nearest integer, below 2^20
+    Dd r = two_sum(size, -(k * HALF_PI_PARTS[0]));
+    for (int i = 1; i < 5; ++i) {
+        r = add(r, Dd{-(k * HALF_PI_PARTS[i]), 0.0});
     }
-    return reduce_by_half_pi(size);
+    return {r, static_cast<unsigned>(static_cast<std::int64_t>(k)) & 3u, false, {}};
 }
 
 // sin r and cos r for |r| <= pi/4 + a hair, relative error below 2^-100.
 Dd sine_of_reduced(Dd r)
 {
     const Dd r2 = multiply(r, r);
-    return add(r, multiply(multiply(r, r2), horner(SINE_SERIES, r2)));
+    return add(r, multiply(multiply(r, r2), horner(SINE_SERIES, r2, 8)));
 }
 
 Dd cosine_of_reduced(Dd r)
 {
     const Dd r2 = multiply(r, r);
-    return add(Dd{1.0, 0.0}, multiply(r2, horner(COSINE_SERIES, r2)));
+    return add(Dd{1.0, 0.0}, multiply(r2, horner(COSINE_SERIES, r2, 8)));
 }
 
 // sin r (or cos r) = r (1) - r^3/3! (- r^2/2!) + ... in fixed point, to 2^-310.
@@ -668,21 +684,30 @@ Fixed sine_or_cosine_fixed(const Fixed& r, bool cosine)
 // sin |x| (want_cosine false) or cos |x|; slow_only skips the double-double route, for the tests.
 double sine_or_cosine(double x, bool want_cosine, bool slow_only)
 {
-    const Reduced reduced = reduce(x);
+    const double size = magnitude(x);
+    const bool small = size <= 0x1.921fb54442d18p-1;  // pi/4 rounded down: no reduction
+    const bool quick = !small && size < QUICK_REDUCTION_LIMIT;
+    Reduced reduced = small   ? Reduced{{size, 0.0}, 0, false, {}}
+                      : quick ? reduce_quickly(size)
+                              : reduce_by_half_pi(size);
     // cos t = sin(t + pi/2): cosine is sine a quadrant on.
     const unsigned quadrant = (reduced.quadrant + (want_cosine ? 1u : 0u)) & 3u;
     const bool cosine = (quadrant & 1u) != 0;
     const bool negative = (quadrant & 2u) != 0;
     const Dd value = cosine ? cosine_of_reduced(reduced.r) : sine_of_reduced(reduced.r);
-    if (!slow_only && rounds_safely(value, TRIG_ERROR)) {
+    // The quick reduction's absolute error, relative to r: large only for an r so small that the test fails.
+    const double reduction_error = quick ? 0x1p-155 / magnitude(reduced.r.hi) : 0.0;
+    if (!slow_only && rounds_safely(value, TRIG_ERROR + reduction_error)) {
         return negative ? -value.hi : value.hi;
     }
-    // Too near a midpoint for the double-double: again in fixed point.
-    const Fixed r =
-        reduced.by_half_pi ? multiply(reduced.fraction, HALF_PI_FIXED) : fixed_from_double(magnitude(x));
+    // Too near a midpoint for the double-double: again in fixed point, from the exact reduction.
+    if (quick) {
+        reduced = reduce_by_half_pi(size);
+    }
+    const Fixed r = reduced.by_half_pi ? multiply(reduced.fraction, HALF_PI_FIXED) : fixed_from_double(size);
     const Fixed exact = sine_or_cosine_fixed(r, cosine);
-    const double size = round_fixed(exact, 0);
-    return negative != exact.negative ? -size : size;
+    const double rounded = round_fixed(exact, 0);
+    return negative != exact.negative ? -rounded : rounded;
 }
 
 // --- pow
@@ -710,7 +735,7 @@ Dd log_of_reduced(double m)
 {
     // m - 1 is exact (Sterbenz); m + 1 needs a bit more than a double.
     const Dd s = divide(Dd{m - 1.0, 0.0}, two_sum(m, 1.0));
-    return multiply(s, horner(ATANH_SERIES, multiply(s, s)));
+    return multiply(s, horner(ATANH_SERIES, multiply(s, s), 10));
 }
 
 // k ln 2 for |k| < 2^11, error below 2^-104 of it: k ln2[0] and k ln2[1] exact, k ln2[2] below 2^-100.
@@ -792,7 +817,7 @@ double positive_power(double x, double y, bool slow_only)
     // z = k ln 2 + r, |r| <= 0.35.
     const double k = (z.hi * INVERSE_LN2 + 0x1.8p52) - 0x1.8p52;  // the nearest integer
     const Dd r = subtract(z, multiple_of_ln2(k));
-    const Dd value = horner(EXP_SERIES, r);
+    const Dd value = horner(EXP_SERIES, r, 14);
     const int exponent = exponent_field(value.hi) - EXPONENT_BIAS + static_cast<int>(k);
     if (!slow_only && exponent >= -1022 && rounds_safely(value, POWER_ERROR)) {
         // value.hi is the result's significand; the scaling is exact, or overflows to infinity as it should.

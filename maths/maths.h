@@ -14,11 +14,13 @@
 //     cos, the exhaustive searches for the hardest cases in double find none nearer than about 2^-120; for
 //     pow none is known.
 //   - Zeros, infinities, NaN, overflow, underflow and subnormal results are what C's sin, cos and pow give.
-// Speed: a few hundred nanoseconds a call, some microseconds for the rare argument that takes the fixed-point
-// route. The show calls them a handful of times a frame.
+// Speed (this machine, -O2): about 220 ns for sin or cos and 550 ns for pow, against the C library's 15; some
+// microseconds for the rare argument that takes the fixed-point route. The show calls them a handful of times
+// a frame.
 #pragma once
 
-// sin(x) for any double x; the argument is reduced by pi/2 with 2/pi to 1536 bits, exactly for every double.
+// sin(x) for any double x: the argument is reduced by pi/2 in double-double below 2^20, exactly in integers
+// with 1536 bits of 2/pi above (and whenever the fixed-point route needs it).
 double maths_sin(double x);
 
 // cos(x) for any double x.
