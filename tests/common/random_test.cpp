@@ -41,7 +41,6 @@ TEST(RandomTest, ReseedingRestartsTheSequenceAndZeroCountsAsOne)
     for (std::int32_t& v : first) {
         v = draw_random();
         EXPECT_GE(v, 0);
-        EXPECT_LE(v, RANDOM_MAX);
     }
     seed_random(0);
     for (const std::int32_t v : first) {

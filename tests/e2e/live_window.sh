@@ -39,11 +39,23 @@ start_x_server() {
 # Waits up to 20 seconds for the show's window, by its caption.
 wait_for_window() {
     for _ in $(seq 200); do
-        xdotool search --name "Vesperine by Moravel" >/dev/null 2>&1 && return 0
+        xdotool search --name "Vesperine by Moravel" >"$work/search.out" 2>&1 && return 0
         kill -0 "$show_pid" 2>/dev/null || { echo "the show ended before its window opened"; exit 1; }
         sleep 0.1
     done
     echo "the show's window did not open"
+    exit 1
+}
+
+# Waits up to 20 seconds for the show's loop to be drawing: something lit on the screen.
+wait_for_picture() {
+    for _ in $(seq 100); do
+        kill -0 "$show_pid" 2>"$work/kill.err" || { echo "the show ended before it drew anything"; exit 1; }
+        xwd -root -silent >"$work/poll.xwd"
+        [ "$(convert "xwd:$work/poll.xwd" -format "%[max]" info:)" != 0 ] && return 0
+        sleep 0.2
+    done
+    echo "the show drew nothing"
     exit 1
 }
 
@@ -84,8 +96,9 @@ if [ "$large_screen" = --large-screen ]; then
         sleep 0.1
     done
     [ "$geometry" = "1280x1024+0+0" ] || { echo "the full-screen window on 1280 x 1024: $geometry"; exit 1; }
-    sleep 3
-    for try in $(seq 10); do
+    # The picture is looked at until it is what it should be; a slow machine (a sanitizer build) gets more
+    # tries before it counts as missing.
+    for try in $(seq 40); do
         kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
         xwd -root -silent >"$work/large.xwd"
         convert "xwd:$work/large.xwd" "$work/large.png"
@@ -93,8 +106,8 @@ if [ "$large_screen" = --large-screen ]; then
             +repage \) -delete 0 -append -format "%[max]" info:)
         convert "$work/large.png" -crop 1280x960+0+32 +repage -sample 50% -depth 8 "rgb:$work/large.rgb"
         [ "$bands" = 0 ] && "$screen_check" "$work/large.rgb" $picture && break
-        [ "$try" -lt 10 ] || { echo "1280 x 1024 without a window manager: bands $bands"; exit 1; }
-        sleep 1
+        [ "$try" -lt 40 ] || { echo "1280 x 1024 without a window manager: bands $bands"; exit 1; }
+        sleep 0.5
     done
     echo "1280 x 1024, no window manager: a window of $geometry, the whole picture doubled between black bands"
     xdotool key Escape
@@ -114,16 +127,15 @@ echo "without a window: $(cat "$work/no-window.log"), status 1"
 SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
 wait_for_window
-# A few seconds into the show; a slow machine (a sanitizer build) gets more tries before the picture counts as
-# missing.
-sleep 3
-for try in $(seq 10); do
+# The picture is looked at until the show's pictures are there; a slow machine (a sanitizer build) gets more
+# tries before it counts as missing.
+for try in $(seq 40); do
     kill -0 "$show_pid" || { echo "the show ended before the screenshot"; exit 1; }
     xwd -root -silent >"$work/shot.xwd"
     convert "$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb"
     "$screen_check" "$work/shot.rgb" $picture && break
-    [ "$try" -lt 10 ] || exit 1
-    sleep 1
+    [ "$try" -lt 40 ] || exit 1
+    sleep 0.5
 done
 xdotool key Escape
 expect_exit_0 Escape
@@ -131,14 +143,19 @@ expect_exit_0 Escape
 SDL_AUDIODRIVER=dummy "$vesperine" &
 show_pid=$!
 wait_for_window
-sleep 1
+wait_for_picture
 xdotool mousemove 320 240 click 1
 expect_exit_0 "a mouse click"
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$vesperine" &
 show_pid=$!
 wait_for_window
-sleep 4
+# Four seconds of sound: 44100 stereo 16-bit samples a second.
+for _ in $(seq 200); do
+    [ -e "$work/sound.raw" ] && [ "$(stat -c %s "$work/sound.raw")" -ge $((4 * 44100 * 4)) ] && break
+    kill -0 "$show_pid" 2>"$work/kill.err" || { echo "the show with disk audio ended early"; exit 1; }
+    sleep 0.1
+done
 xdotool key Escape
 expect_exit_0 "Escape with disk audio"
 [ -s "$work/sound.raw" ] || { echo "the disk audio driver wrote nothing"; exit 1; }
@@ -151,7 +168,7 @@ awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || { echo "the sound written is
 SDL_AUDIODRIVER=no-such-driver "$vesperine" 2>"$work/no-sound.log" &
 show_pid=$!
 wait_for_window
-sleep 1
+wait_for_picture
 xdotool key Escape
 expect_exit_0 "Escape with no sound driver"
 if [ "$(wc -l <"$work/no-sound.log")" -ne 1 ] || ! grep -q "^vesperine: no sound device could be opened" \

@@ -118,18 +118,24 @@ window_size() {
     xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
 }
 
-# Every 2 x 2 block of the enlarged window is one colour: sampling it down and up again changes no pixel.
-# Looks for up to 10 s for a picture that is not black: the show draws once its music has started.
-check_sharp() {
-    local mean differing
-    for _ in $(seq 10); do
+# Looks for up to 10 s for a picture that is not black in the window (in work/window.png): the show draws
+# once its music has started.
+wait_for_picture() {
+    local mean
+    for _ in $(seq 50); do
         xwd -id "$window" -silent >"$work/window.xwd"
         convert "xwd:$work/window.xwd" "$work/window.png"
         mean=$(convert "$work/window.png" -format "%[fx:mean]" info:)
-        awk -v mean="$mean" 'BEGIN { exit !(mean > 0.01) }' && break
-        sleep 1
+        awk -v mean="$mean" 'BEGIN { exit !(mean > 0.01) }' && return 0
+        sleep 0.2
     done
-    awk -v mean="$mean" 'BEGIN { exit !(mean > 0.01) }' || fail "the enlarged window is black (mean $mean)"
+    fail "the window is black (mean $mean)"
+}
+
+# Every 2 x 2 block of the enlarged window is one colour: sampling it down and up again changes no pixel.
+check_sharp() {
+    local differing
+    wait_for_picture
     convert "$work/window.png" -sample 50% -sample 200% "$work/resampled.png"
     differing=$(compare -metric AE "$work/window.png" "$work/resampled.png" "null:" 2>&1 || true)
     [ "$differing" = "0" ] || fail "the enlarged window is not sharp: $differing pixels differ"
@@ -158,6 +164,8 @@ kill -TERM "$show_pid"
 expect_end 143 5 "SIGTERM to the windowed show"
 
 start_show
-sleep 2
+wait_for_picture
 kill -INT "$show_pid"
 expect_end 130 2 "SIGINT to the full-screen show"
+[ "$(grep -c "^vesperine: interrupted$" "$work/show.log")" -eq 2 ] ||
+    fail "not one \"interrupted\" for each signal: $(cat "$work/show.log")"

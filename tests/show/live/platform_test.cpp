@@ -50,8 +50,45 @@ TEST(Platform, WindowIsCaptionedClearedAndTakesThePresentedCanvas)
     EXPECT_EQ(surface_pixel(surface, 639, 439) & 0xFFFFFFu, 0x7F7F7Fu);
     EXPECT_EQ(surface_pixel(surface, 639, 440), 0u);
 
-    SDL_Event events[4];
-    EXPECT_GE(take_input_events(events, 4), 0);
+    stop_platform();
+}
+
+SDL_Event event_of(Uint8 type, SDLKey key = SDLK_UNKNOWN)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+        event.key.type = type;
+        event.key.keysym.sym = key;
+    }
+    return event;
+}
+
+// Only key and mouse-button downs are kept, in order; a close request is noted; what does not fit waits.
+TEST(Platform, InputKeepsTheDownsInOrderUpToItsCapacity)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ASSERT_EQ(start_platform(WindowOptions{}), 1) << window_error();
+    ASSERT_NE(open_window(WindowOptions{}), nullptr) << window_error();
+    SDL_Event none[1];
+    while (take_input_events(none, 1) > 0) {
+    }
+    for (SDL_Event event :
+         {event_of(SDL_KEYDOWN, SDLK_F1), event_of(SDL_KEYUP, SDLK_F1), event_of(SDL_MOUSEMOTION),
+          event_of(SDL_QUIT), event_of(SDL_MOUSEBUTTONDOWN), event_of(SDL_KEYDOWN, SDLK_SPACE)}) {
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    EXPECT_FALSE(close_requested());
+    SDL_Event events[2];
+    ASSERT_EQ(take_input_events(events, 2), 2);
+    EXPECT_EQ(events[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(events[0].key.keysym.sym, SDLK_F1);
+    EXPECT_EQ(events[1].type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_TRUE(close_requested());
+    ASSERT_EQ(take_input_events(events, 2), 1);
+    EXPECT_EQ(events[0].key.keysym.sym, SDLK_SPACE);
+    EXPECT_EQ(take_input_events(events, 2), 0);
     stop_platform();
 }
 
