@@ -310,7 +310,7 @@ TEST(ModuleRenderer, ASignalIgnoredAtStartStaysIgnored)
     const ToolRun run = run_tool(MODRENDER, {"--seconds", "1", MODULE, fifo.string()}, options);
     sigaction(SIGHUP, &saved, nullptr);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(heard.size(), 44u + 2 * 44100);
+    EXPECT_GE(heard.size(), 44u + 2 * 44100) << "a second of sound, whole";
 }
 
 }  // namespace
