@@ -30,6 +30,10 @@
 // the name moves to the new file at once, and its bytes reach the disk when the system writes them out.
 // What goes to a descriptor, a FIFO, a device or a socket cannot be taken back: abandon() and take_back()
 // leave it as it is.
+//
+// On Windows: "-" is the standard output, switched to binary and never gone back into; NUL, CON, COM1 ..,
+// LPT1 .. and \\.\ names (a named pipe) are written as they are; every other path as a file, through a
+// temporary file beside it that replaces the old one in one step.
 class OutputFile {
 public:
     OutputFile() = default;

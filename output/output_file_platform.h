@@ -1,0 +1,15 @@
+// What OutputFile needs of the system beyond the C library; output_file_posix.cpp and output_file_windows.cpp
+// define it, with OutputFile::open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Writes size bytes at offset of file, whose buffer has just been flushed, and leaves the stream where it
+// was. 0, or the error number.
+int write_at_offset(std::FILE* file, std::uint64_t offset, const void* data, std::size_t size);
+
+// Gives the file at from the name to, replacing any file of that name in one step. 0, or the error number.
+int replace_file(const std::string& from, const std::string& to);
