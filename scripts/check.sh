@@ -32,7 +32,8 @@ run_format() {
         exit 1
     }
     local files
-    mapfile -t files < <(git -C "$root" ls-files -- '*.c' '*.cpp' '*.h')
+    # Libraries in third_party/ stay as their makers released them.
+    mapfile -t files < <(git -C "$root" ls-files -- '*.c' '*.cpp' '*.h' ':!:third_party/')
     echo "check: formatting of ${#files[@]} files" >&2
     if ! clang-format --dry-run --Werror "${files[@]}"; then
         echo "check: the files above differ from .clang-format; clang-format -i FILE formats one" >&2

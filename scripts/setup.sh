@@ -7,7 +7,7 @@
 #   demo  the compiler, CMake, Ninja, SDL, FreeType and the caption font
 #   web   the demo's packages, emscripten for the web version and python3 to serve its page
 #   test  the demo's and the web version's packages and those of the tests, benchmarks, encoders, peers,
-#         checks and the browser tests (the default)
+#         checks, the browser tests and the Windows release (the default)
 set -euo pipefail
 
 usage() {
@@ -53,6 +53,8 @@ test_packages=(
     clang-14 libclang-rt-14-dev clang-format
     # the web tests: Chromium driven over the DevTools protocol by npm's puppeteer-core
     chromium
+    # the Windows release: cross-built with mingw-w64 (POSIX threads), tested under Wine from its zip
+    g++-mingw-w64-x86-64-posix wine wine64 unzip
 )
 
 packages=("${demo_packages[@]}")

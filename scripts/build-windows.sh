@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows release with mingw-w64 into build-windows/ and packs its zip there.
+#
+# SDL2 and sdl12-compat are built from third_party/ once for each version of their sources, of the toolchain
+# and of the compiler, into a cache outside the clone (VESPERINE_SDL_CACHE, by default
+# ~/.cache/vesperine/sdl-windows), and reused from there. The content generators run natively, in build/.
+set -euo pipefail
+source "$(dirname "$0")/no_arguments.sh"
+take_no_arguments "$@"
+cd "$(dirname "$0")/.."
+root=$PWD
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+
+# SDL's own options: a shared library, Release, no tests, and none of the subsystems the demo never uses.
+sdl2_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+    -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF)
+sdl12_options=(-DSDL12TESTS=OFF -DSDL12DEVEL=ON)
+
+# The cache key: every file of the two sources, the toolchain file, the options and the compiler's version.
+sdl_key=$(
+    {
+        find third_party/SDL2 third_party/sdl12-compat -type f -print0 | sort -z | xargs -0 sha256sum
+        sha256sum cmake/mingw-w64-x86_64.cmake
+        echo "${sdl2_options[*]} ${sdl12_options[*]}"
+        x86_64-w64-mingw32-gcc-posix --version | head -n 1
+    } | sha256sum | cut -c 1-16
+)
+cache=${VESPERINE_SDL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vesperine/sdl-windows}
+sdl_prefix=$cache/$sdl_key
+mkdir -p "$cache"
+
+build_sdl() {
+    local work
+    work=$(mktemp -d "$cache/build.XXXXXX")
+    echo "build-windows: building SDL2 and sdl12-compat for Windows into $sdl_prefix (once per version)" >&2
+    cmake -S third_party/SDL2 -B "$work/SDL2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" "${sdl2_options[@]}" >"$work/SDL2.log"
+    cmake --build "$work/SDL2" >>"$work/SDL2.log"
+    cmake --install "$work/SDL2" >>"$work/SDL2.log"
+    cmake -S third_party/sdl12-compat -B "$work/sdl12-compat" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" -DSDL2_DIR="$work/prefix/lib/cmake/SDL2" \
+        "${sdl12_options[@]}" >"$work/sdl12-compat.log"
+    cmake --build "$work/sdl12-compat" >>"$work/sdl12-compat.log"
+    cmake --install "$work/sdl12-compat" >>"$work/sdl12-compat.log"
+    # Whole or not at all: the prefix appears under its name only once both are installed.
+    mv "$work/prefix" "$sdl_prefix"
+    rm -rf "$work"
+}
+# One build of SDL at a time for a cache; a second one waits and then finds it made.
+exec 9>"$cache/lock"
+flock 9
+if [ ! -d "$sdl_prefix" ]; then
+    build_sdl
+fi
+flock -u 9
+
+# The content generators are native build-time tools: their files come from the native build in build/.
+if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESPERINE_WERROR=ON >/dev/null
+fi
+cmake --build build --target vesperine_content
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DVESPERINE_WERROR=ON -DVESPERINE_CONTENT_DIR="$root/build/content" -DVESPERINE_SDL_PREFIX="$sdl_prefix" \
+    >/dev/null
+cmake --build build-windows
