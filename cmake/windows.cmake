@@ -22,5 +22,6 @@ target_include_directories(PkgConfig::SDL INTERFACE ${VESPERINE_SDL_PREFIX}/incl
 add_library(vesperine_sdl_headers INTERFACE)
 target_include_directories(vesperine_sdl_headers SYSTEM INTERFACE ${VESPERINE_SDL_PREFIX}/include/SDL)
 
-# No DLLs beyond SDL's: the C++ and GCC runtimes and winpthreads linked into each program.
-add_link_options(-static)
+# No DLLs beyond SDL's: the C++ and GCC runtimes and winpthreads linked into each program, which ship
+# without their symbols.
+add_link_options(-static -s)
