@@ -5,7 +5,9 @@
 // keeps ignoring Ctrl-C. The show, the capture and the module renderer all stop this way.
 //
 // stop_signals.cpp is the same everywhere; the platform's way of catching and re-raising the signals is in
-// one file of its own (stop_signals_posix.cpp).
+// one file of its own (stop_signals_posix.cpp, stop_signals_windows.cpp). On Windows the requests are Ctrl-C
+// and Ctrl-Break in the console (noted as SIGINT) and the console's closing (SIGTERM), and a program ends
+// with the status Windows gives one that Ctrl-C ended (STATUS_CONTROL_C_EXIT).
 #pragma once
 
 // Catches the stop signals, except those ignored at start. No SA_RESTART: a blocking call (a write into a

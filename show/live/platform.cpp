@@ -57,6 +57,16 @@ bool driver_named_by_user(std::string_view driver)
     return false;
 }
 
+// Sets a variable of the process's environment, where SDL reads its settings.
+void set_environment(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 }  // namespace
 
 int start_platform(const WindowOptions& window)
@@ -66,8 +76,8 @@ int start_platform(const WindowOptions& window)
         // sdl12-compat enlarges the window itself; the show still draws 640 x 480.
         char scale[8];
         std::snprintf(scale, sizeof scale, "%d", window.scale);
-        setenv("SDL12COMPAT_WINDOW_SCALING", scale, 1);
-        setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
+        set_environment("SDL12COMPAT_WINDOW_SCALING", scale);
+        set_environment("SDL12COMPAT_SCALE_METHOD", "nearest");
     }
     // The display first, the sound apart: SDL_Init fails as a whole when any one subsystem fails, and a sound
     // driver that cannot start (no sound server, a bad SDL_AUDIODRIVER) is no display fault. Its failure is
