@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/posix_names.h"
 #include "show/show_clock.h"
 
 std::string canvas_file_name(std::int32_t clock)
@@ -158,7 +159,8 @@ std::string CanvasFiles::prepare(bool force)
 std::string CanvasFiles::write(std::int32_t clock, const Canvas& canvas)
 {
     const std::string name = canvas_file_name(clock);
-    const int fd = open((partial_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        open((partial_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
     bool written = fd >= 0 && write_all(fd, PGM_CANVAS_HEADER, sizeof PGM_CANVAS_HEADER - 1) &&
                    write_all(fd, canvas.data(), canvas.size());
     const int error = errno;

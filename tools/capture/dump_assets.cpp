@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "common/posix_names.h"
 #include "common/stop_signals.h"
 #include "output/output_file.h"
 #include "tools/capture/canvas_folder.h"

@@ -11,6 +11,10 @@
 #include "tools/capture/progress_line.h"
 #include "tools/capture/timeline.h"
 
+// SDL 1.2's headers rename main on Windows, for an SDLmain that would send stdout and stderr into files; the
+// capture starts at its own main, as everywhere.
+#undef main
+
 namespace {
 
 constexpr char PROGRAM[] = "vesperine-capture";
@@ -68,8 +72,10 @@ int main(int argc, char* argv[])
 {
     const CaptureOptions options = parse_capture_options(argc, argv);
     install_stop_signals();
+#ifdef SIGPIPE
     // A reader that goes away shows as a failed write, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const int status = options.dump_assets.empty() ? capture(options) : dump_assets(options.dump_assets);
     // Everything unfinished is gone; end as the signal would have ended the capture.
     end_interrupted(PROGRAM);

@@ -11,6 +11,12 @@
 
 namespace {
 
+#ifdef _WIN32
+#define NEEDS_FFMPEG "(Linux build only)"
+#else
+#define NEEDS_FFMPEG "(needs ffmpeg)"
+#endif
+
 constexpr char USAGE[] =
     "usage: vesperine-capture [OPTION]...\n"
     "Renders the whole show with its own code on a virtual clock and writes its sound and pictures.\n"
@@ -19,8 +25,10 @@ constexpr char USAGE[] =
     "  --y4m FILE          the 640 x 480 screen at 25 frames per second as YUV4MPEG2 (grey, full range)\n"
     "  --canvas DIR        each rendered frame's 320 x 200 canvas as DIR/canvas-CCCCC.pgm (CCCCC: show "
     "clock)\n"
-    "  --mkv FILE          lossless master: FFV1 + FLAC in Matroska (needs ffmpeg)\n"
-    "  --mp4 FILE          copy for sharing: H.264 + AAC in MP4, enlarged by --scale (needs ffmpeg)\n"
+    "  --mkv FILE          lossless master: FFV1 + FLAC in Matroska " NEEDS_FFMPEG
+    "\n"
+    "  --mp4 FILE          copy for sharing: H.264 + AAC in MP4, enlarged by --scale " NEEDS_FFMPEG
+    "\n"
     "  --scale N           enlarge the MP4 picture N times, 1 to 6, sharp pixels (default 1)\n"
     "  --key CLOCK:NAME    press NAME in the first frame at show clock >= CLOCK (20 ms units); NAME is\n"
     "                      escape, return, space, up, down, f1, f2, f3, f4 or mouse; repeatable\n"
@@ -131,6 +139,13 @@ void check_combination(const CaptureOptions& options)
     if (!outputs) {
         usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv, --mp4 or --fingerprint");
     }
+#ifdef _WIN32
+    // Encoding is ffmpeg's, started as a child process, which the Windows build does not do.
+    if (!options.mkv.empty() || !options.mp4.empty()) {
+        usage_error(std::string(options.mkv.empty() ? "--mp4" : "--mkv") +
+                    " needs the Linux build, which runs ffmpeg");
+    }
+#endif
     int to_stdout = options.fingerprint ? 1 : 0;
     for (const std::string* path : {&options.wav, &options.y4m, &options.mkv, &options.mp4}) {
         to_stdout += *path == "-" ? 1 : 0;
