@@ -51,8 +51,8 @@ test_packages=(
     g++-aarch64-linux-gnu qemu-user
     # fuzzing, sanitizers and the format check
     clang-14 libclang-rt-14-dev clang-format
-    # the web tests: Chromium driven over the DevTools protocol by npm's puppeteer-core
-    chromium
+    # the web tests: Chromium and Firefox driven by npm's puppeteer-core, a sound server with no sound card
+    chromium firefox-esr pulseaudio
     # the Windows release: cross-built with mingw-w64 (POSIX threads), tested under Wine from its zip
     g++-mingw-w64-x86-64-posix wine wine64 unzip
 )

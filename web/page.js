@@ -1,37 +1,64 @@
 // The page around the show: loads the WebAssembly show with a progress line, starts it on Enter or a click
-// (a browser plays sound only after a gesture), scales its canvas, and offers "play again" when it ends.
-// document.body.dataset.state tells where it is: loading, ready, playing or ended.
+// (a browser plays sound only after a gesture), feeds its sound to the audio thread a second ahead, draws the
+// frame that belongs to the sound being heard, scales the picture by whole steps, and offers "play again" when
+// the show ends. document.body.dataset.state tells where it is: loading, ready, playing, ended or failed.
 'use strict';
 
 (function () {
-    var SCREEN_WIDTH = 640;
-    var SCREEN_HEIGHT = 480;
+    var PICTURE_WIDTH = 640;
+    var PICTURE_HEIGHT = 400;
+    var SOUND_RATE = 44100;
+    // Sound made ahead of what is heard: the page's thread may stall this long without a hole in the sound.
+    var SOUND_LEAD_SAMPLES = SOUND_RATE;
+    // The page makes sound on every animation frame and, when those are held back, at this interval.
+    var SOUND_FEED_INTERVAL_MS = 50;
+    // An audio clock that has not moved this long after the start does not run: the show goes on silent.
+    var SOUND_START_TIMEOUT_MS = 2000;
+    // At most this long is reckoned on from the audio clock's last output timestamp.
+    var TIMESTAMP_REACH_S = 0.1;
+    // What page_frame reports.
+    var FRAME_DRAWN = 1;
+    var FRAME_LAST = 2;
+    // The codes of page_input: the show's keys by the browser's names, and a mouse button.
+    var SHOW_KEYS = ['Escape', 'Enter', ' ', 'ArrowUp', 'ArrowDown', 'F1', 'F2', 'F3', 'F4'];
+    var MOUSE_BUTTON = -1;
+    var ESCAPE = 0;
 
     var body = document.body;
     var intro = document.getElementById('intro');
     var progress = document.getElementById('progress');
+    var alertLine = document.getElementById('alert');
     var startButton = document.getElementById('start');
     var stage = document.getElementById('stage');
-    var frame = document.getElementById('frame');
     var canvas = document.getElementById('screen');
+    var notice = document.getElementById('notice');
     var end = document.getElementById('end');
     var againButton = document.getElementById('again');
 
     var wasmModule = null;  // compiled once, instantiated afresh for every showing
     var show = null;        // the instance that the next start runs, or the one running
+    var sound = null;       // the running show's sound
+    var audio = null;       // the page's audio output (openAudio)
     var running = false;
+    var fullScreenShow = false;  // the running show went full screen
+    var feedTimer = 0;
+
+    // The picture: drawn at 640 x 400 into `picture`, which is the canvas on the page when that shows it at a
+    // whole factor; otherwise enlarged by a whole factor into the page's canvas, which the browser then smooths
+    // down to the screen.
+    var picture = null;
+    var pictureContext = null;
+    var screenContext = null;
+    var pictureData = null;
+    var enlarged = false;
 
     function setState(state) {
         body.dataset.state = state;
     }
 
-    function fail(message) {
-        progress.textContent = message;
-        console.error('vesperine: ' + message);
-    }
-
     // Files are named relative to this script, so the page works from any folder of any static server.
-    var base = document.currentScript.src.replace(/[^/]*$/, '');
+    var base = document.currentScript && document.currentScript.src
+        ? document.currentScript.src.replace(/[^/]*$/, '') : '';
 
     // The wasm file with a progress line: the bytes received, against the length the server announces.
     function fetchWithProgress(url) {
@@ -82,42 +109,315 @@
         });
     }
 
-    // The largest whole multiple of 640 x 480 that fits the window; below 640 x 480 the canvas shrinks to fit.
-    function fitCanvas() {
-        var scale = Math.min(window.innerWidth / SCREEN_WIDTH, window.innerHeight / SCREEN_HEIGHT);
-        if (scale >= 1) {
-            scale = Math.floor(scale);
+    // The show's wasm and its loader: embedded in the page when it is the single file, else beside it.
+    function loadShow() {
+        var embedded = document.getElementById('vesperine-wasm');
+        if (embedded) {
+            return Promise.resolve().then(function () {
+                var text = atob(embedded.textContent.trim());
+                var bytes = new Uint8Array(text.length);
+                for (var i = 0; i < text.length; ++i) {
+                    bytes[i] = text.charCodeAt(i);
+                }
+                return WebAssembly.compile(bytes);
+            });
         }
-        frame.style.width = Math.floor(SCREEN_WIDTH * scale) + 'px';
-        frame.style.height = Math.floor(SCREEN_HEIGHT * scale) + 'px';
+        return Promise.all([fetchWithProgress(base + 'vesperine.wasm').then(WebAssembly.compile),
+            loadScript(base + 'vesperine.js')]).then(function (loaded) {
+            return loaded[0];
+        });
     }
 
-    // A fresh instance of the show, ready for callMain: memory, player and effects all at their start.
+    // The audio thread's code: embedded in the page when it is the single file, else beside it.
+    function soundQueueURL() {
+        var embedded = document.getElementById('vesperine-sound-queue');
+        if (embedded) {
+            return URL.createObjectURL(new Blob([embedded.textContent], { type: 'text/javascript' }));
+        }
+        return base + 'sound_queue.js';
+    }
+
+    // Sizes and places the picture in device pixels, so that every show pixel is an even square of screen
+    // pixels: the 640 x 400 picture (the bands above and below it are always black) at the largest whole
+    // factor that fits, centred on whole device pixels. Where that leaves more than a third of the height
+    // unused, the picture fills the height instead: enlarged by the next whole factor with sharp pixels, then
+    // smoothed down, so that no pixel blurs across more than one screen pixel.
+    function fitPicture() {
+        var ratio = window.devicePixelRatio || 1;
+        var width = Math.round(window.innerWidth * ratio);
+        var height = Math.round(window.innerHeight * ratio);
+        var whole = Math.floor(Math.min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT));
+        var shownWidth;
+        var shownHeight;
+        var fill = whole < 1 || 3 * (height - whole * PICTURE_HEIGHT) > height;
+        if (fill) {
+            var scale = Math.min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT);
+            shownWidth = Math.round(PICTURE_WIDTH * scale);
+            shownHeight = Math.round(PICTURE_HEIGHT * scale);
+        } else {
+            shownWidth = whole * PICTURE_WIDTH;
+            shownHeight = whole * PICTURE_HEIGHT;
+        }
+        var factor = fill ? whole + 1 : 1;
+        if (!screenContext || fill !== enlarged || canvas.width !== factor * PICTURE_WIDTH) {
+            enlarged = fill;
+            canvas.width = factor * PICTURE_WIDTH;
+            canvas.height = factor * PICTURE_HEIGHT;
+            screenContext = canvas.getContext('2d', { alpha: false });
+            screenContext.imageSmoothingEnabled = false;
+            if (fill) {
+                picture = document.createElement('canvas');
+                picture.width = PICTURE_WIDTH;
+                picture.height = PICTURE_HEIGHT;
+                pictureContext = picture.getContext('2d', { alpha: false });
+            } else {
+                picture = canvas;
+                pictureContext = screenContext;
+            }
+            pictureData = null;
+            canvas.classList.toggle('smooth', fill);
+        }
+        canvas.style.width = shownWidth / ratio + 'px';
+        canvas.style.height = shownHeight / ratio + 'px';
+        canvas.style.left = Math.floor((width - shownWidth) / 2) / ratio + 'px';
+        canvas.style.top = Math.floor((height - shownHeight) / 2) / ratio + 'px';
+        if (running && pictureData) {
+            drawPicture();
+        }
+    }
+
+    // The frame last rendered, from the show's memory onto the page.
+    function drawPicture() {
+        var address = show._page_picture();
+        if (!pictureData || pictureData.data.buffer !== show.HEAPU8.buffer || pictureData.address !== address) {
+            pictureData = new ImageData(new Uint8ClampedArray(show.HEAPU8.buffer, address,
+                PICTURE_WIDTH * PICTURE_HEIGHT * 4), PICTURE_WIDTH, PICTURE_HEIGHT);
+            pictureData.address = address;
+        }
+        pictureContext.putImageData(pictureData, 0, 0);
+        if (enlarged) {
+            screenContext.drawImage(picture, 0, 0, canvas.width, canvas.height);
+        }
+    }
+
+    // The page's audio output, made at the first showing and kept for the next ones: an audio context at the
+    // show's own rate, with the sound queue's code loaded into its audio thread. Throws when there is none.
+    function openAudio() {
+        if (audio) {
+            return audio;
+        }
+        var context = new AudioContext({ sampleRate: SOUND_RATE, latencyHint: 'playback' });
+        if (context.sampleRate !== SOUND_RATE || !context.audioWorklet) {
+            context.close().catch(function () {});
+            throw new Error(context.audioWorklet ? 'it runs at ' + context.sampleRate + ' Hz'
+                : 'this page may not run code on its audio thread (it needs https or a file on disk)');
+        }
+        var opened = {
+            context: context,
+            ready: context.audioWorklet.addModule(soundQueueURL()).catch(function (error) {
+                // Tried afresh at the next showing.
+                audio = null;
+                context.close().catch(function () {});
+                throw error;
+            }),
+        };
+        audio = opened;
+        return opened;
+    }
+
+    // The show's sound: made by the show a second ahead of what is heard and played on the audio thread by
+    // sound_queue.js; the stream sample being heard is reckoned from the audio clock's output timestamp and the
+    // queue's record of which sample it played at which frame. When the audio output does not run within two
+    // seconds, or cannot be made at all, the show goes on at the silent clock: the same sound made and heard
+    // by no one, in time by the page's clock.
+    function startSound(instance, onSilent) {
+        var made = 0;           // stream samples made
+        var sent = 0;           // stream samples handed to the audio thread
+        var context = null;
+        var node = null;
+        var waiting = [];       // chunks made before the audio thread was ready
+        var spare = [];         // chunks back from the audio thread, for reuse
+        var sync = null;        // the stream sample the queue played at a frame of the audio clock
+        var latest = -1;        // the last stream sample reported heard
+        var silentFrom = null;  // the page's clock when the silent clock reached silentAt
+        var silentAt = 0;
+        var paused = false;
+        var closed = false;
+        var startTimer = 0;
+
+        function goSilent(reason) {
+            if (silentFrom !== null || closed) {
+                return;
+            }
+            console.warn('vesperine: ' + reason);
+            clearTimeout(startTimer);
+            silentAt = Math.max(latest, 0);
+            silentFrom = performance.now();
+            letGo();
+            waiting = [];
+            onSilent('No sound: ' + reason + '. The show plays silent.');
+        }
+
+        // The queue leaves the audio output, which pauses until the next showing.
+        function letGo() {
+            if (node) {
+                node.port.onmessage = null;
+                node.port.close();
+                node.disconnect();
+                node = null;
+            }
+            if (context) {
+                context.suspend().catch(function () {});
+                context = null;
+            }
+        }
+
+        function heard() {
+            var at = -1;
+            if (silentFrom !== null) {
+                at = paused ? silentAt : silentAt + (performance.now() - silentFrom) * SOUND_RATE / 1000;
+            } else if (sync && context) {
+                var stamp = context.getOutputTimestamp();
+                if (stamp.performanceTime > 0) {
+                    var time = stamp.contextTime;
+                    if (context.state === 'running') {
+                        time += Math.min(Math.max(performance.now() - stamp.performanceTime, 0) / 1000,
+                            TIMESTAMP_REACH_S);
+                    }
+                    var played = sync.sample + (time * context.sampleRate - sync.frame);
+                    if (played >= 0) {
+                        at = Math.min(played, sent);
+                    }
+                }
+            }
+            latest = Math.max(latest, at);
+            return latest;
+        }
+
+        function send(chunk) {
+            sent += chunk.length;
+            node.port.postMessage(chunk, [chunk.buffer]);
+        }
+
+        // Makes sound until it reaches a second past what is heard.
+        function feed() {
+            if (closed) {
+                return;
+            }
+            var goal = Math.max(heard(), 0) + SOUND_LEAD_SAMPLES;
+            while (made < goal) {
+                var address = instance._page_make_sound();
+                var samples = instance.HEAP16.subarray(address >> 1, (address >> 1) + 4096);
+                made += samples.length;
+                if (silentFrom !== null) {
+                    continue;
+                }
+                var chunk = spare.pop() || new Float32Array(samples.length);
+                for (var i = 0; i < samples.length; ++i) {
+                    chunk[i] = samples[i] / 32768;
+                }
+                if (node) {
+                    send(chunk);
+                } else {
+                    waiting.push(chunk);
+                }
+            }
+        }
+
+        var output = null;
+        try {
+            output = openAudio();
+        } catch (error) {
+            goSilent('the browser gave no audio output (' + error.message + ')');
+        }
+        if (output) {
+            context = output.context;
+            startTimer = setTimeout(function () {
+                if (heard() < 0) {
+                    goSilent('the audio output did not start');
+                }
+            }, SOUND_START_TIMEOUT_MS);
+            context.resume().catch(function () {});
+            output.ready.then(function () {
+                if (closed || silentFrom !== null) {
+                    return;
+                }
+                node = new AudioWorkletNode(context, 'vesperine-sound-queue',
+                    { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+                node.port.onmessage = function (event) {
+                    if (event.data instanceof Float32Array) {
+                        spare.push(event.data);
+                    } else {
+                        sync = event.data;
+                    }
+                };
+                node.connect(context.destination);
+                waiting.forEach(send);
+                waiting = [];
+            }).catch(function (error) {
+                goSilent('the audio output could not be set up (' + error.message + ')');
+            });
+        }
+
+        return {
+            feed: feed,
+            heard: heard,
+            // The page hidden: the sound pauses with the picture, and both go on where they stopped.
+            pause: function () {
+                if (paused) {
+                    return;
+                }
+                silentAt = heard();
+                paused = true;
+                if (context) {
+                    context.suspend().catch(function () {});
+                }
+            },
+            resume: function () {
+                if (!paused) {
+                    return;
+                }
+                paused = false;
+                if (silentFrom !== null) {
+                    silentFrom = performance.now();
+                }
+                if (context) {
+                    context.resume().catch(function () {});
+                }
+            },
+            close: function () {
+                closed = true;
+                clearTimeout(startTimer);
+                letGo();
+            },
+            // For the page's tests and figures.
+            figures: function () {
+                return {
+                    heard: latest, made: made, sent: sent, silent: silentFrom !== null,
+                    state: context ? context.state : 'closed', sampleRate: context ? context.sampleRate : 0,
+                };
+            },
+        };
+    }
+
+    // A fresh instance of the show: memory, player and effects all at their start.
     function prepareShow() {
         show = null;
-        // A canvas of its own, so that nothing of an earlier showing's input handling stays attached to it.
-        var fresh = canvas.cloneNode(false);
-        frame.replaceChild(fresh, canvas);
-        canvas = fresh;
-        return createVesperine({
-            canvas: canvas,
-            // One buffer queued ahead of the one playing: the picture leads the sound as on a sound card.
-            SDL_numSimultaneouslyQueuedBuffers: 1,
-            // Keys go to the show only while it runs; the page's own keys are handled here.
-            keyboardListeningElement: canvas,
-            instantiateWasm: function (imports, done) {
-                WebAssembly.instantiate(wasmModule, imports).then(function (instance) {
-                    done(instance);
-                });
-                return {};
-            },
-            print: function (text) {
-                console.log(text);
-            },
-            printErr: function (text) {
-                console.warn(text);
-            },
-            onExit: showEnded,
+        return new Promise(function (resolve, reject) {
+            createVesperine({
+                instantiateWasm: function (imports, done) {
+                    WebAssembly.instantiate(wasmModule, imports).then(function (instance) {
+                        done(instance);
+                    }, reject);
+                    return {};
+                },
+                print: function (text) {
+                    console.log(text);
+                },
+                printErr: function (text) {
+                    console.warn(text);
+                },
+            }).then(resolve, reject);
         }).then(function (instance) {
             show = instance;
             return instance;
@@ -129,6 +429,7 @@
             return;
         }
         stage.requestFullscreen().then(function () {
+            fullScreenShow = running;
             // With the keyboard locked, Escape reaches the show instead of leaving full screen.
             if (navigator.keyboard && navigator.keyboard.lock) {
                 return navigator.keyboard.lock(['Escape']);
@@ -138,49 +439,138 @@
         });
     }
 
+    function leaveFullscreen() {
+        fullScreenShow = false;
+        if (document.fullscreenElement) {
+            document.exitFullscreen().catch(function () {});
+        }
+    }
+
+    // The frame loop: on every animation frame, the sound made ahead and the frame that is due for the sample
+    // heard now.
+    function frameLoop() {
+        if (!running) {
+            return;
+        }
+        var result;
+        try {
+            sound.feed();
+            result = show._page_frame(sound.heard());
+            if (result >= FRAME_DRAWN) {
+                drawPicture();
+            }
+        } catch (error) {
+            fail('The demo stopped with an error', error);
+            return;
+        }
+        if (result === FRAME_LAST) {
+            showEnded();
+            return;
+        }
+        requestAnimationFrame(frameLoop);
+    }
+
+    function stopShow() {
+        running = false;
+        clearInterval(feedTimer);
+        if (sound) {
+            sound.close();
+            sound = null;
+        }
+        notice.hidden = true;
+        leaveFullscreen();
+        stage.hidden = true;
+    }
+
     function startShow() {
         if (running || !show) {
+            return;
+        }
+        var status;
+        try {
+            status = show._page_start();
+        } catch (error) {
+            fail('The demo could not start', error);
+            return;
+        }
+        if (status !== 0) {
+            fail('The demo could not start (status ' + status + '); the console has the details',
+                new Error('page_start returned ' + status));
             return;
         }
         running = true;
         intro.hidden = true;
         end.hidden = true;
+        notice.hidden = true;
         stage.hidden = false;
-        fitCanvas();
+        fitPicture();
         enterFullscreen();
-        canvas.focus();
         setState('playing');
-        // Called within the gesture, so the show's audio context may play at once.
-        show.callMain([]);
+        // Made within the gesture, so the audio output may start at once.
+        sound = startSound(show, function (message) {
+            notice.textContent = message;
+            notice.hidden = false;
+        });
+        if (document.hidden) {
+            sound.pause();
+        }
+        sound.feed();
+        feedTimer = setInterval(function () {
+            if (running) {
+                try {
+                    sound.feed();
+                } catch (error) {
+                    fail('The demo stopped with an error', error);
+                }
+            }
+        }, SOUND_FEED_INTERVAL_MS);
+        requestAnimationFrame(frameLoop);
     }
 
     function showEnded() {
-        var finished = show;
-        running = false;
-        var context = finished && finished.audioContext();
-        if (context) {
-            context.close();
-        }
-        if (document.fullscreenElement) {
-            document.exitFullscreen().catch(function () {});
-        }
-        stage.hidden = true;
+        stopShow();
         end.hidden = false;
         againButton.disabled = true;
         prepareShow().then(function () {
             againButton.disabled = false;
             againButton.focus();
             setState('ended');
+        }, function (error) {
+            fail('The demo could not be prepared again', error);
         });
     }
 
-    // Enter starts the show (or starts it again); repeats of a held key do not.
+    // A failure ends everything: one line on the page, the details in the console.
+    function fail(message, error) {
+        var detail = error && (error.stack || error.message || String(error));
+        console.error('vesperine: ' + message + (detail ? ': ' + detail : ''));
+        stopShow();
+        show = null;
+        progress.hidden = true;
+        startButton.hidden = true;
+        end.hidden = true;
+        intro.hidden = false;
+        alertLine.textContent = message + (error && error.message ? ': ' + error.message : '') + '.';
+        alertLine.hidden = false;
+        setState('failed');
+    }
+
+    // The show's keys go to it while it runs; Enter starts it (or starts it again). Repeats of a held key do
+    // neither, as on the native show.
     document.addEventListener('keydown', function (event) {
-        if (event.key !== 'Enter' || event.repeat || running) {
+        if (event.repeat) {
+            return;
+        }
+        if (running) {
+            var code = SHOW_KEYS.indexOf(event.key);
+            if (code >= 0) {
+                event.preventDefault();
+                show._page_input(code);
+            }
             return;
         }
         var state = body.dataset.state;
-        if (state === 'ready' || state === 'ended') {
+        if (event.key === 'Enter' && (state === 'ready' || state === 'ended')) {
             event.preventDefault();
             startShow();
         }
@@ -188,26 +578,57 @@
     // A click starts it once the button is released, so no button press reaches the show.
     startButton.addEventListener('click', startShow);
     againButton.addEventListener('click', startShow);
-    window.addEventListener('resize', fitCanvas);
-    // The show hears the keys while its canvas has the focus; a click beside the canvas gives it back.
     stage.addEventListener('mousedown', function (event) {
-        if (event.target !== canvas) {
-            event.preventDefault();
-            canvas.focus();
+        event.preventDefault();
+        if (running) {
+            show._page_input(MOUSE_BUTTON);
+        }
+    });
+    stage.addEventListener('contextmenu', function (event) {
+        event.preventDefault();
+    });
+    window.addEventListener('resize', fitPicture);
+    // Leaving full screen while the show plays ends it, as Escape does: where the browser keeps Escape for
+    // itself, that is what the viewer's Escape did.
+    document.addEventListener('fullscreenchange', function () {
+        if (!document.fullscreenElement && fullScreenShow && running) {
+            fullScreenShow = false;
+            show._page_input(ESCAPE);
+        }
+    });
+    // A hidden page pauses the show, sound and picture together; shown again, both go on from there.
+    document.addEventListener('visibilitychange', function () {
+        if (!sound) {
+            return;
+        }
+        if (document.hidden) {
+            sound.pause();
+        } else {
+            sound.resume();
         }
     });
 
-    // For pages that embed the show and for its tests: the instance that runs or runs next, whose
-    // audioContext() and audioLead() tell how its sound goes.
+    // For pages that embed the show and for its tests: how the running show's sound and picture go, and a
+    // fault in the show on demand.
     window.vesperine = {
-        show: function () {
-            return show;
+        timing: function () {
+            if (!running || !sound) {
+                return null;
+            }
+            var figures = sound.figures();
+            figures.clock = show._page_show_clock();
+            figures.position = show._page_shown_position();
+            figures.madePosition = show._page_made_position();
+            return figures;
+        },
+        trapNextFrame: function () {
+            show._page_trap_next_frame();
         },
     };
 
-    Promise.all([fetchWithProgress(base + 'vesperine.wasm').then(WebAssembly.compile), loadScript(base + 'vesperine.js')])
-        .then(function (loaded) {
-            wasmModule = loaded[0];
+    loadShow()
+        .then(function (compiled) {
+            wasmModule = compiled;
             return prepareShow();
         })
         .then(function () {
@@ -217,6 +638,6 @@
             setState('ready');
         })
         .catch(function (error) {
-            fail('The demo could not be loaded: ' + error.message);
+            fail('The demo could not be loaded', error);
         });
 })();

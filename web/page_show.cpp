@@ -1,0 +1,189 @@
+// The show for the page. The browser drives it, so nothing here sleeps or waits: the page starts the show,
+// makes its sound ahead of time into the page's own queue, and asks for a frame at every animation frame,
+// with the stream sample that the speakers play at that moment. The picture is drawn from that sample: its
+// show clock (the sound's own time since its first sample) and the song position of the tick whose chunk
+// holds it, so however deep the queue, the picture shows what is heard. Browser main thread; the functions
+// are the wasm module's exports.
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "player/replay.h"
+#include "player/song_position.h"
+#include "show/frame.h"
+#include "show/presenter.h"
+#include "show/startup.h"
+#include "sound/tick_schedule.h"
+
+namespace {
+
+// Samples that one tick's chunk spans at the show's tick rate: tick k's chunk starts at stream sample k x
+// 1075.
+constexpr std::int32_t TICK_SAMPLES = TICK_CLOCK_SAMPLES / SHOW_TICK_RATE;
+
+// The positions of the last ticks made, by tick number: more than the page ever queues ahead (a second of
+// sound is 41 ticks).
+constexpr std::int64_t TICK_RECORDS = 256;
+
+// Key and button downs between two frames; a hand does not press more in 40 ms.
+constexpr int INPUT_CAPACITY = 64;
+
+// What page_frame reports.
+constexpr int FRAME_NONE = 0;   // no frame was due
+constexpr int FRAME_DRAWN = 1;  // page_picture holds a new frame
+constexpr int FRAME_LAST = 2;   // page_picture holds the show's last frame: the show is over
+
+// The keys the show acts on, in the order of the codes the page sends to page_input.
+constexpr std::array<SDL_Keycode, 9> PAGE_KEYS = {SDLK_ESCAPE, SDLK_RETURN, SDLK_SPACE, SDLK_UP, SDLK_DOWN,
+                                                  SDLK_F1,     SDLK_F2,     SDLK_F3,    SDLK_F4};
+constexpr int PAGE_MOUSE_BUTTON = -1;
+
+constexpr std::uint32_t OPAQUE = 0xff000000u;
+
+struct PageShow {
+    std::array<std::int16_t, DEVICE_BUFFER_SAMPLES> sound{};
+    std::array<SongPosition, TICK_RECORDS> tick_positions{};
+    std::int64_t ticks_made = 0;
+    std::array<SDL_Event, INPUT_CAPACITY> input{};
+    int input_count = 0;
+    // The screen as the presenter draws it, 640 x 480 with its bands; the page shows lines 40 to 439.
+    std::array<std::uint32_t, SCREEN_WIDTH * SCREEN_HEIGHT> screen{};
+    SongPosition shown_position = 0;
+    bool trap_next_frame = false;
+};
+PageShow page;
+
+// The player's tick, and a record of the position it published, for the frame that plays while its chunk is
+// heard.
+void record_tick()
+{
+    pt_tick();
+    page.tick_positions[page.ticks_made % TICK_RECORDS] = pt_songpos();
+    ++page.ticks_made;
+}
+
+// The position published by the tick whose chunk holds stream sample `heard`, of the ticks still on record.
+SongPosition heard_position(double heard)
+{
+    std::int64_t tick = static_cast<std::int64_t>(heard) / TICK_SAMPLES;
+    if (tick >= page.ticks_made) {
+        tick = page.ticks_made - 1;
+    }
+    if (tick < page.ticks_made - TICK_RECORDS) {
+        tick = page.ticks_made - TICK_RECORDS;
+    }
+    return page.tick_positions[tick % TICK_RECORDS];
+}
+
+// The presenter's screen with opaque pixels, as a canvas takes them (red, green, blue, alpha in memory).
+void draw_screen(const Canvas& canvas)
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(page.screen.data());
+    draw_canvas_lines(canvas, bytes, SCREEN_PITCH);
+    const std::span<std::uint32_t> picture(page.screen.data() + SCREEN_BAND_LINES * SCREEN_WIDTH,
+                                           2 * CANVAS_HEIGHT * SCREEN_WIDTH);
+    for (std::uint32_t& pixel : picture) {
+        pixel |= OPAQUE;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The start-up, as the live show takes it, with the page's queue as the sound device: the player's ticks run
+// whenever the page asks for sound. Returns 0, or 1 when the player refused the module. Once per instance.
+EMSCRIPTEN_KEEPALIVE int page_start()
+{
+    prepare_show();
+    audio_start_virtual();
+    if (load_music() == 0) {
+        emscripten_log(EM_LOG_ERROR, "vesperine: cannot play the music: %s", MODULE_REFUSED_REASON);
+        return 1;
+    }
+    set_tick_function(record_tick);
+    start_music();
+    return 0;
+}
+
+// The next 4096 samples of the show's sound, 16-bit mono at 44100 Hz; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const std::int16_t* page_make_sound()
+{
+    audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(page.sound.data()), DEVICE_BUFFER_BYTES);
+    return page.sound.data();
+}
+
+// Renders the frame that is due when stream sample `heard` (from 0, fractions allowed) is being heard, with
+// the input given since the last frame; negative before the first sample is heard. The sample must be one
+// that page_make_sound has made. Returns FRAME_NONE, FRAME_DRAWN or FRAME_LAST.
+EMSCRIPTEN_KEEPALIVE int page_frame(double heard)
+{
+    if (heard < 0.0) {
+        return FRAME_NONE;
+    }
+    const double heard_ms = heard * 1000.0 / DEVICE_RATE;
+    const std::int32_t clock = show_clock(static_cast<std::uint32_t>(heard_ms), 0.0);
+    if (!frame_due(clock)) {
+        return FRAME_NONE;
+    }
+    if (page.trap_next_frame) {
+        __builtin_trap();
+    }
+    page.shown_position = heard_position(heard);
+    const Canvas& output = render_frame(
+        clock, page.shown_position, std::span(page.input.data(), static_cast<std::size_t>(page.input_count)));
+    page.input_count = 0;
+    draw_screen(output);
+    return show_state().quit ? FRAME_LAST : FRAME_DRAWN;
+}
+
+// The frame last rendered: 640 x 400 pixels, 4 bytes each (red, green, blue, alpha), rows packed.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* page_picture()
+{
+    return page.screen.data() + SCREEN_BAND_LINES * SCREEN_WIDTH;
+}
+
+// A key down (code 0 to 8: Escape, Enter, Space, Up, Down, F1 to F4) or, for code -1, a mouse button down,
+// for the next frame. Others, and any beyond what one frame takes, are dropped.
+EMSCRIPTEN_KEEPALIVE void page_input(int code)
+{
+    if (page.input_count == INPUT_CAPACITY) {
+        return;
+    }
+    SDL_Event event{};
+    if (code == PAGE_MOUSE_BUTTON) {
+        event.type = SDL_MOUSEBUTTONDOWN;
+    } else if (code >= 0 && code < static_cast<int>(PAGE_KEYS.size())) {
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = PAGE_KEYS[static_cast<std::size_t>(code)];
+    } else {
+        return;
+    }
+    page.input[static_cast<std::size_t>(page.input_count++)] = event;
+}
+
+// For the page's timing figures and its tests: the show clock and the song position of the frame last
+// rendered, and the position of the last tick made.
+EMSCRIPTEN_KEEPALIVE int page_show_clock()
+{
+    return show_state().last_clock;
+}
+
+EMSCRIPTEN_KEEPALIVE int page_shown_position()
+{
+    return page.shown_position;
+}
+
+EMSCRIPTEN_KEEPALIVE int page_made_position()
+{
+    return pt_songpos();
+}
+
+// For the page's tests: the next frame traps as a fault in the show would.
+EMSCRIPTEN_KEEPALIVE void page_trap_next_frame()
+{
+    page.trap_next_frame = true;
+}
+}
