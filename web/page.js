@@ -16,6 +16,8 @@
     var SOUND_START_TIMEOUT_MS = 2000;
     // At most this long is reckoned on from the audio clock's last output timestamp.
     var TIMESTAMP_REACH_S = 0.1;
+    // How long after leaving full screen the page looks whether it was hidden (a switch of tabs or windows).
+    var FULLSCREEN_EXIT_SETTLE_MS = 250;
     // What page_frame reports.
     var FRAME_DRAWN = 1;
     var FRAME_LAST = 2;
@@ -132,7 +134,8 @@
     function soundQueueURL() {
         var embedded = document.getElementById('vesperine-sound-queue');
         if (embedded) {
-            return URL.createObjectURL(new Blob([embedded.textContent], { type: 'text/javascript' }));
+            // A data: URL, which a page from disk (an opaque origin) may load where a blob: URL is refused.
+            return 'data:text/javascript;charset=utf-8,' + encodeURIComponent(embedded.textContent);
         }
         return base + 'sound_queue.js';
     }
@@ -589,12 +592,19 @@
     });
     window.addEventListener('resize', fitPicture);
     // Leaving full screen while the show plays ends it, as Escape does: where the browser keeps Escape for
-    // itself, that is what the viewer's Escape did.
+    // itself, that is what the viewer's Escape did. Hiding the page leaves full screen too, and only pauses the
+    // show: the page's visibility is known a moment later.
     document.addEventListener('fullscreenchange', function () {
-        if (!document.fullscreenElement && fullScreenShow && running) {
-            fullScreenShow = false;
-            show._page_input(ESCAPE);
+        if (document.fullscreenElement || !fullScreenShow || !running) {
+            return;
         }
+        fullScreenShow = false;
+        var ending = show;
+        setTimeout(function () {
+            if (running && show === ending && !document.hidden) {
+                show._page_input(ESCAPE);
+            }
+        }, FULLSCREEN_EXIT_SETTLE_MS);
     });
     // A hidden page pauses the show, sound and picture together; shown again, both go on from there.
     document.addEventListener('visibilitychange', function () {
@@ -602,6 +612,8 @@
             return;
         }
         if (document.hidden) {
+            // The browser leaves full screen with the page; the viewer did not end the show.
+            fullScreenShow = false;
             sound.pause();
         } else {
             sound.resume();

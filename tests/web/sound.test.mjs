@@ -1,7 +1,8 @@
 // The page's sound through a real sound server (PulseAudio with a null sink), in Chromium and Firefox: no hole
 // in what reaches the audio output in steady play, while the page's thread is busy 150 ms of every 500 ms, or
-// after it stalls for 400 ms; the picture at the sound heard from the first frame on. Without a sound server, Firefox's output never starts: the show runs on its
-// silent clock and says so.
+// after it stalls for 400 ms; the picture at the sound heard from the first frame on; a page hidden for ten
+// seconds pauses and goes on in step. Without a sound server, Firefox's output never starts: the show runs
+// on its silent clock and says so.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,6 +17,7 @@ import {
 } from './browser.mjs';
 
 const FRAME_S = 0.04;
+const HIDDEN_MS = 10000;
 
 let work;
 let server;
@@ -106,6 +108,22 @@ for (const browserName of ['chromium', 'firefox']) {
         const { behind } = await pictureBehindSound(page);
         assert.ok(Math.abs(behind) <= FRAME_S + 0.025, `the picture back at the sound within a second (${behind} s)`);
 
+
+        // Hidden for ten seconds behind another tab: sound and picture pause together, and when the page is
+        // shown again both go on from there, in step within a second, with no hole.
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await waitUntil(() => page.evaluate(() => document.hidden), 5000, 'the page to be hidden');
+        const hidden = await page.evaluate(() => window.vesperine.timing());
+        await new Promise((resolve) => setTimeout(resolve, HIDDEN_MS));
+        const still = await page.evaluate(() => window.vesperine.timing());
+        assert.ok(still.heard - hidden.heard < 0.5 * SOUND_RATE, 'the sound paused while hidden');
+        await page.bringToFront();
+        await other.close();
+        await waitForClock(page, still.clock + 50);
+        const back = await pictureBehindSound(page);
+        assert.ok(Math.abs(back.behind) <= FRAME_S + 0.025, `the picture back at the sound (${back.behind} s)`);
+        assert.equal(back.taps[0].holes, 0, 'no hole after the page was hidden');
         assert.deepEqual(errors, [], 'no console error');
     });
 }
