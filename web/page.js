@@ -43,6 +43,7 @@
     var audio = null;       // the page's audio output (openAudio)
     var running = false;
     var fullScreenShow = false;  // the running show went full screen
+    var hiddenAt = -1;           // the page's clock when the page was last hidden
     var feedTimer = 0;
 
     // The picture: drawn at 640 x 400 into `picture`, which is the canvas on the page when that shows it at a
@@ -53,6 +54,7 @@
     var screenContext = null;
     var pictureData = null;
     var enlarged = false;
+    var drawnAt = 0;  // the page's clock when the last frame was drawn
 
     function setState(state) {
         body.dataset.state = state;
@@ -198,6 +200,7 @@
             pictureData.address = address;
         }
         pictureContext.putImageData(pictureData, 0, 0);
+        drawnAt = performance.now();
         if (enlarged) {
             screenContext.drawImage(picture, 0, 0, canvas.width, canvas.height);
         }
@@ -265,6 +268,7 @@
         function letGo() {
             if (node) {
                 node.port.onmessage = null;
+                node.port.postMessage('stop');
                 node.port.close();
                 node.disconnect();
                 node = null;
@@ -507,6 +511,9 @@
         notice.hidden = true;
         stage.hidden = false;
         fitPicture();
+        // Black until the first frame: nothing of an earlier showing stays on the screen.
+        screenContext.fillStyle = '#000';
+        screenContext.fillRect(0, 0, canvas.width, canvas.height);
         enterFullscreen();
         setState('playing');
         // Made within the gesture, so the audio output may start at once.
@@ -592,22 +599,31 @@
     });
     window.addEventListener('resize', fitPicture);
     // Leaving full screen while the show plays ends it, as Escape does: where the browser keeps Escape for
-    // itself, that is what the viewer's Escape did. Hiding the page leaves full screen too, and only pauses the
-    // show: the page's visibility is known a moment later.
+    // itself, that is what the viewer's Escape did. Hiding the page (a switch of tabs) leaves full screen too,
+    // and only pauses the show; a browser may tell that it hid the page a little after it left full screen, so
+    // the page looks a moment later, after animation frames that a hidden page does not get.
     document.addEventListener('fullscreenchange', function () {
         if (document.fullscreenElement || !fullScreenShow || !running) {
             return;
         }
         fullScreenShow = false;
         var ending = show;
+        var left = performance.now();
         setTimeout(function () {
-            if (running && show === ending && !document.hidden) {
-                show._page_input(ESCAPE);
-            }
+            requestAnimationFrame(function () {
+                requestAnimationFrame(function () {
+                    if (running && show === ending && !document.hidden && hiddenAt < left) {
+                        show._page_input(ESCAPE);
+                    }
+                });
+            });
         }, FULLSCREEN_EXIT_SETTLE_MS);
     });
     // A hidden page pauses the show, sound and picture together; shown again, both go on from there.
     document.addEventListener('visibilitychange', function () {
+        if (document.hidden) {
+            hiddenAt = performance.now();
+        }
         if (!sound) {
             return;
         }
@@ -629,6 +645,7 @@
             }
             var figures = sound.figures();
             figures.clock = show._page_show_clock();
+            figures.drawnAt = drawnAt;
             figures.position = show._page_shown_position();
             figures.madePosition = show._page_made_position();
             return figures;

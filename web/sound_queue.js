@@ -1,7 +1,7 @@
 // The show's sound queue, on the browser's audio thread: plays the chunks of samples that the page sends, one
 // after the other, so that the sound goes on however busy the page's own thread is. It tells the page which
 // stream sample it played at which frame of the audio clock whenever the stream (re)starts, and gives every
-// chunk it has played back to the page for reuse.
+// chunk it has played back to the page for reuse. 'stop' ends it.
 'use strict';
 
 class SoundQueue extends AudioWorkletProcessor {
@@ -11,12 +11,21 @@ class SoundQueue extends AudioWorkletProcessor {
         this.at = 0;           // samples of the first chunk already played
         this.played = 0;       // stream samples played since the start
         this.flowing = false;  // false at the start and after the queue ran dry
+        this.stopped = false;  // the showing is over: the queue lets go of its chunks and ends
         this.port.onmessage = (event) => {
-            this.chunks.push(event.data);
+            if (event.data === 'stop') {
+                this.stopped = true;
+                this.chunks = [];
+            } else {
+                this.chunks.push(event.data);
+            }
         };
     }
 
     process(inputs, outputs) {
+        if (this.stopped) {
+            return false;
+        }
         const out = outputs[0][0];
         let i = 0;
         while (i < out.length && this.chunks.length > 0) {

@@ -68,6 +68,7 @@ export function launch(browser, folder, env = {}) {
             executablePath: FIREFOX,
             headless: true,
             userDataDir: profile,
+            protocolTimeout: 60000,
             env: { ...process.env, ...env },
             extraPrefsFirefox: {
                 'media.autoplay.default': 0,
@@ -80,6 +81,7 @@ export function launch(browser, folder, env = {}) {
         executablePath: CHROMIUM,
         headless: true,
         userDataDir: profile,
+        protocolTimeout: 60000,
         env: { ...process.env, ...env },
         args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
             '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
@@ -187,8 +189,12 @@ export async function installTap(page) {
             }
             return connect.call(this, target, ...rest);
         };
-        window.tapFigures = () => Promise.all(taps.map((tap) => new Promise((resolve) => {
-            tap.port.onmessage = (event) => resolve(event.data);
+        window.tapFigures = () => Promise.all(taps.map((tap) => new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error(`the tap did not answer (${tap.context.state})`)), 5000);
+            tap.port.onmessage = (event) => {
+                clearTimeout(timer);
+                resolve(event.data);
+            };
             tap.port.postMessage('figures');
         })));
     });

@@ -86,46 +86,59 @@ test('failures say so', async (t) => {
     assert.match(line, /stopped with an error/);
 });
 
-// The renderer processes' private resident memory in bytes, after a forced garbage collection.
+// The renderer processes' private resident memory in bytes, after a forced garbage collection: the least
+// of a few looks, as the browser's own housekeeping comes and goes.
 async function rendererMemory(browser, page) {
-    const session = await page.createCDPSession();
-    await session.send('HeapProfiler.collectGarbage');
-    await session.detach();
-    let total = 0;
     const children = (pid) => fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean);
-    const pending = [String(browser.process().pid)];
-    while (pending.length > 0) {
-        const pid = pending.pop();
-        try {
-            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-            if (command.includes('--type=renderer')) {
-                const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-                total += Number(/RssAnon:\s+(\d+) kB/.exec(status)[1]) * 1024;
+    const session = await page.createCDPSession();
+    let least = Infinity;
+    for (let look = 0; look < 3; ++look) {
+        await session.send('HeapProfiler.collectGarbage');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        let total = 0;
+        const pending = [String(browser.process().pid)];
+        while (pending.length > 0) {
+            const pid = pending.pop();
+            try {
+                const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+                if (command.includes('--type=renderer')) {
+                    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+                    total += Number(/RssAnon:\s+(\d+) kB/.exec(status)[1]) * 1024;
+                }
+                pending.push(...children(pid));
+            } catch {
+                // ended meanwhile
             }
-            pending.push(...children(pid));
-        } catch {
-            // ended meanwhile
         }
+        least = Math.min(least, total);
     }
-    return total;
+    await session.detach();
+    return least;
 }
 
 test('ten plays in a row keep nothing', async (t) => {
     const server = await serve(SITE);
-    const browser = await launch('chromium', work);
+    // No spare renderer kept ready for other sites, and the first tab used: the renderers are the page's own.
+    const browser = await launch('chromium', work, {}, ['--disable-features=SpareRendererForSitePerProcess']);
     t.after(async () => {
         await browser.close();
         server.stop();
     });
-    const page = await browser.newPage();
+    const [page] = await browser.pages();
     await page.goto(`http://127.0.0.1:${server.port}/`);
     await waitForState(page, 'ready', 60000);
+    // Garbage collected after every play, so that the heap does not grow to hold ten plays' garbage: what is
+    // measured is what the plays keep.
+    const session = await page.createCDPSession();
     const play = async () => {
         await page.keyboard.press('Enter');
         await waitForClock(page, 25);
         await page.keyboard.press('Escape');
         await waitForState(page, 'ended', 5000);
+        await session.send('HeapProfiler.collectGarbage');
     };
+    // Two plays first: the browser's own first-use growth (its compilers' code, its caches) comes then.
+    await play();
     await play();
     const first = await rendererMemory(browser, page);
     for (let i = 0; i < 10; ++i) {
@@ -133,7 +146,7 @@ test('ten plays in a row keep nothing', async (t) => {
     }
     const last = await rendererMemory(browser, page);
     const grown = (last - first) / 1048576;
-    t.diagnostic(`renderer memory after one play ${(first / 1048576).toFixed(1)} MB, ` +
+    t.diagnostic(`renderer memory after two plays ${(first / 1048576).toFixed(1)} MB, ` +
         `after ten more ${(last / 1048576).toFixed(1)} MB (${grown.toFixed(1)} MB more)`);
     assert.ok(grown <= 10, `ten plays grew the renderer by ${grown.toFixed(1)} MB`);
 });

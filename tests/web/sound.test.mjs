@@ -37,16 +37,19 @@ after(() => {
     fs.rmSync(work, { recursive: true, force: true });
 });
 
-// How far the picture is from the sound coming out now, in seconds (positive: the picture is behind), by the
-// tap's record of when the show's first sound passed it and the audio clock's output timestamp.
+// How far the picture was from the sound coming out when it was drawn, in seconds (positive: the picture is
+// behind), by the tap's record of when the show's first sound passed it and the audio clock's output
+// timestamp. Up to a frame step (40 ms) behind, as a frame stays until the next one is due; and as the
+// output timestamps of the first moments of a stream move by some tens of milliseconds in Firefox, a frame
+// step either way is allowed, with 10 ms beside.
 function pictureBehindSound(page) {
     return page.evaluate(async (first) => {
         const timing = window.vesperine.timing();
         const context = window.tapContexts[0];
         const stamp = context.getOutputTimestamp();
-        const now = (stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000) * context.sampleRate;
+        const drawn = stamp.contextTime + (timing.drawnAt - stamp.performanceTime) / 1000;
         const taps = await window.tapFigures();
-        const heard = first + now - taps[0].firstFrame;
+        const heard = first + drawn * context.sampleRate - taps[0].firstFrame;
         return { behind: heard / context.sampleRate - timing.clock * 0.02, timing, taps };
     }, firstSound);
 }
@@ -83,14 +86,17 @@ for (const browserName of ['chromium', 'firefox']) {
         await page.keyboard.press('Enter');
         await waitForState(page, 'playing', 5000);
 
-        // From the first frame on, the picture is within a frame of the sound heard.
+        // From the first frame on, the picture is within a frame of the sound heard. Firefox's output
+        // timestamps settle during the first half second (they move by up to 60 ms as its output's latency
+        // becomes known), and the picture, which follows them, with them: two frame steps there.
         await waitForClock(page, 2, 10000);
         let worst = 0;
         for (let i = 0; i < 20; ++i) {
             const { behind, timing } = await pictureBehindSound(page);
             assert.equal(timing.silent, false, 'the sound plays');
             worst = Math.max(worst, Math.abs(behind));
-            assert.ok(Math.abs(behind) <= FRAME_S + 0.025,
+            const settling = browserName === 'firefox' && timing.clock < 25;
+            assert.ok(Math.abs(behind) <= (settling ? 2 * FRAME_S : FRAME_S + 0.01),
                 `the picture at clock ${timing.clock} is ${(behind * 1000).toFixed(1)} ms behind the sound heard`);
         }
         t.diagnostic(`picture against the sound heard in the first second: at most ${(worst * 1000).toFixed(1)} ms`);
@@ -106,7 +112,8 @@ for (const browserName of ['chromium', 'firefox']) {
         const figures = await holes(page);
         assert.equal(figures.holes, 0, `no hole after a stall of 400 ms (longest ${figures.longest} s)`);
         const { behind } = await pictureBehindSound(page);
-        assert.ok(Math.abs(behind) <= FRAME_S + 0.025, `the picture back at the sound within a second (${behind} s)`);
+        assert.ok(Math.abs(behind) <= FRAME_S + 0.01,
+            `the picture back at the sound within a second (${behind} s)`);
 
 
         // Hidden for ten seconds behind another tab: sound and picture pause together, and when the page is
@@ -122,7 +129,8 @@ for (const browserName of ['chromium', 'firefox']) {
         await other.close();
         await waitForClock(page, still.clock + 50);
         const back = await pictureBehindSound(page);
-        assert.ok(Math.abs(back.behind) <= FRAME_S + 0.025, `the picture back at the sound (${back.behind} s)`);
+        assert.ok(Math.abs(back.behind) <= FRAME_S + 0.01,
+            `the picture back at the sound (${back.behind} s)`);
         assert.equal(back.taps[0].holes, 0, 'no hole after the page was hidden');
         assert.deepEqual(errors, [], 'no console error');
     });
