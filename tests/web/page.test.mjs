@@ -169,33 +169,51 @@ test('the picture fills the screen by whole factors of device pixels', async (t)
     for (const screen of SCREENS) {
         await page.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: screen.ratio });
         const name = `${screen.width} x ${screen.height} at ${screen.ratio}`;
-        let placed;
+        const deviceWidth = Math.round(screen.width * screen.ratio);
+        const deviceHeight = Math.round(screen.height * screen.ratio);
+        // What is wrong with the picture's place, as the page has it now: nothing once it has settled.
+        const faults = (placed) => {
+            const found = [];
+            if (placed.ratio !== screen.ratio || placed.inner[0] !== screen.width || placed.inner[1] !== screen.height) {
+                found.push(`the viewport is not set yet (${placed.inner} at ${placed.ratio})`);
+                return found;
+            }
+            if (Math.abs(placed.width - screen.shown[0]) > 0.01 || Math.abs(placed.height - screen.shown[1]) > 0.01) {
+                found.push(`shown at ${placed.width} x ${placed.height}`);
+            }
+            for (const [edge, at] of [['left', placed.left], ['top', placed.top]]) {
+                if (Math.abs(at - Math.round(at)) > 0.01) {
+                    found.push(`the ${edge} edge between device pixels (${at})`);
+                }
+            }
+            if (Math.abs(placed.left - Math.floor((deviceWidth - placed.width) / 2)) >= 1 ||
+                Math.abs(placed.top - Math.floor((deviceHeight - placed.height) / 2)) >= 1) {
+                found.push(`not centred (${placed.left}, ${placed.top})`);
+            }
+            const enlarged = screen.factor === null;
+            if (placed.smooth !== enlarged) {
+                found.push(enlarged ? 'not smoothed to fill the height' : 'smoothed');
+            }
+            const backing = enlarged ? [1280, 800] : [640, 400];
+            if (placed.backing[0] !== backing[0] || placed.backing[1] !== backing[1]) {
+                found.push(`drawn at ${placed.backing}, not ${backing}`);
+            }
+            return found;
+        };
+        let found = [];
         await waitUntil(async () => {
-            placed = await page.evaluate(() => {
+            found = faults(await page.evaluate(() => {
                 const canvas = document.getElementById('screen');
                 const box = canvas.getBoundingClientRect();
                 const ratio = window.devicePixelRatio;
                 return {
                     left: box.left * ratio, top: box.top * ratio, width: box.width * ratio, height: box.height * ratio,
                     backing: [canvas.width, canvas.height], smooth: canvas.classList.contains('smooth'), ratio,
+                    inner: [window.innerWidth, window.innerHeight],
                 };
-            });
-            return placed.ratio === screen.ratio && Math.abs(placed.height - screen.shown[1]) < 0.01;
-        }, 5000, `the picture placed on ${name}`);
-        const deviceWidth = Math.round(screen.width * screen.ratio);
-        const deviceHeight = Math.round(screen.height * screen.ratio);
-        assert.ok(Math.abs(placed.width - screen.shown[0]) < 0.01, `${name}: width ${placed.width}`);
-        for (const [edge, at] of [['left', placed.left], ['top', placed.top]]) {
-            assert.ok(Math.abs(at - Math.round(at)) < 0.01, `${name}: the ${edge} edge on a device pixel (${at})`);
-        }
-        assert.ok(Math.abs(placed.left - Math.floor((deviceWidth - placed.width) / 2)) < 1, `${name}: centred`);
-        assert.ok(Math.abs(placed.top - Math.floor((deviceHeight - placed.height) / 2)) < 1, `${name}: centred`);
-        if (screen.factor === null) {
-            assert.ok(placed.smooth, `${name}: filled, smoothed`);
-            assert.deepEqual(placed.backing, [1280, 800], `${name}: enlarged to the next whole factor first`);
-        } else {
-            assert.ok(!placed.smooth, `${name}: sharp`);
-            assert.deepEqual(placed.backing, [640, 400], `${name}: drawn at 1x, enlarged by the browser`);
-        }
+            }));
+            return found.length === 0;
+        }, 5000, `the picture placed on ${name}`).catch(() => {});
+        assert.deepEqual(found, [], name);
     }
 });
