@@ -16,8 +16,9 @@
     var SOUND_START_TIMEOUT_MS = 2000;
     // At most this long is reckoned on from the audio clock's last output timestamp.
     var TIMESTAMP_REACH_S = 0.1;
-    // How long after leaving full screen the page looks whether it was hidden (a switch of tabs or windows).
-    var FULLSCREEN_EXIT_SETTLE_MS = 250;
+    // How long after leaving full screen the page looks whether it was hidden (a switch of tabs or windows):
+    // a busy browser may tell that it hid the page some hundreds of milliseconds after it left full screen.
+    var FULLSCREEN_EXIT_SETTLE_MS = 1000;
     // What page_frame reports.
     var FRAME_DRAWN = 1;
     var FRAME_LAST = 2;
@@ -600,8 +601,8 @@
     window.addEventListener('resize', fitPicture);
     // Leaving full screen while the show plays ends it, as Escape does: where the browser keeps Escape for
     // itself, that is what the viewer's Escape did. Hiding the page (a switch of tabs) leaves full screen too,
-    // and only pauses the show; a browser may tell that it hid the page a little after it left full screen, so
-    // the page looks a moment later, after animation frames that a hidden page does not get.
+    // and only pauses the show; a browser may tell that it hid the page a while after it left full screen, so
+    // the page looks a second later, after animation frames that a hidden page does not get.
     document.addEventListener('fullscreenchange', function () {
         if (document.fullscreenElement || !fullScreenShow || !running) {
             return;
