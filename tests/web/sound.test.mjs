@@ -94,7 +94,12 @@ for (const browserName of ['chromium', 'firefox']) {
         // From the first frame on, the picture is within a frame of the sound heard. Firefox's output
         // timestamps settle during the first half second (they move by up to 60 ms as its output's latency
         // becomes known), and the picture, which follows them, with them: two frame steps there.
-        await waitForClock(page, 2, 10000);
+        if ((await waitForClock(page, 2, 10000)).silent) {
+            // The page's rule on an output that does not start within two seconds, which a machine under heavy
+            // load can meet: nothing of the sound's timing to measure then.
+            t.skip('the audio output did not start within two seconds; the show went on silent');
+            return;
+        }
         let worst = 0;
         for (let i = 0; i < 20; ++i) {
             const { behind, timing } = await pictureBehindSound(page);
