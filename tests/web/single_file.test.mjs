@@ -8,10 +8,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { ROOT } from './tools.mjs';
+import { SITE } from './tools.mjs';
 import { collectErrors, launch, startSoundServer, waitForClock, waitForState } from './browser.mjs';
 
-const SINGLE_PAGE = path.join(ROOT, 'build-web/vesperine.html');
+// Beside the site, in the web build's folder.
+const SINGLE_PAGE = path.join(SITE, '..', 'vesperine.html');
 
 let work;
 let sound;
