@@ -56,6 +56,14 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
         }
         close_range(3, ~0U, 0);    // no descriptor of the test's, such as a pipe's other end, stays open
         signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        // The stop signals at their defaults, whatever the test was started with (a background job of a
+        // script ignores SIGINT), unless the test asks for them ignored.
+        for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+            signal(stop, SIG_DFL);
+        }
+        for (const int ignored : options.ignored_signals) {
+            signal(ignored, SIG_IGN);
+        }
         for (const std::string& entry : options.env) {
             putenv(const_cast<char*>(entry.c_str()));
         }

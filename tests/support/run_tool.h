@@ -20,6 +20,9 @@ struct ToolOptions {
     int stdin_fd = -1;             // the program's stdin; by default an empty input
     int stdout_fd = -1;  // the program's stdout (a pipe to read, a file); by default collected in out
     std::chrono::seconds time_limit{300};  // then the program is killed and the test fails
+    // Signals the program starts with ignored, as in a background job of a script; SIGINT, SIGTERM and
+    // SIGHUP are otherwise at their defaults.
+    std::vector<int> ignored_signals;
     // Called once the program has started, with its process id, before the wait: to interrupt it part way.
     std::function<void(pid_t)> while_running;
 };

@@ -296,19 +296,15 @@ TEST(ModuleRenderer, ASignalIgnoredAtStartStaysIgnored)
     const ScratchFolder scratch("modrender-ignored");
     const fs::path fifo = scratch / "sound.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    struct sigaction ignore {
-    }, saved{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGHUP, &ignore, &saved);  // kept by the tool through fork and exec
     std::string heard;
     ToolOptions options;
+    options.ignored_signals = {SIGHUP};
     options.while_running = [&](pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(pid, SIGHUP);
         heard = read_text(fifo);
     };
     const ToolRun run = run_tool(MODRENDER, {"--seconds", "1", MODULE, fifo.string()}, options);
-    sigaction(SIGHUP, &saved, nullptr);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_GE(heard.size(), 44u + 2 * 44100) << "a second of sound, whole";
 }
