@@ -1,14 +1,14 @@
 // The show's main function: reads the command line, then runs the live show.
 #include <cstdio>
 
+#include "common/command_line.h"
 #include "common/stop_signals.h"
 #include "show/live/arguments.h"
 #include "show/live/live_show.h"
 
 namespace {
 
-// A command line that cannot be run, as getopt-style programs report it.
-constexpr int STATUS_USAGE = 2;
+constexpr char PROGRAM[] = "vesperine";
 
 }  // namespace
 
@@ -20,17 +20,14 @@ int main(int argc, char* argv[])
             std::fputs(show_help_text(), stdout);
             return 0;
         case ArgumentAction::VERSION:
-            std::printf("vesperine %s\n", VESPERINE_VERSION);
-            return 0;
+            return print_version(PROGRAM);
         case ArgumentAction::REFUSE:
-            std::fprintf(stderr, "vesperine: %s\n%sTry 'vesperine --help' for more.\n",
-                         arguments.reason.c_str(), show_usage_text());
-            return STATUS_USAGE;
+            return refuse_command_line(PROGRAM, arguments.reason);
         case ArgumentAction::RUN:
             break;
     }
     install_stop_signals();
     const int status = run_live_show(arguments.window);
-    end_interrupted("vesperine");
+    end_interrupted(PROGRAM);
     return status;
 }

@@ -1,15 +1,12 @@
 // The live program's command line.
 #include "show/live/arguments.h"
 
-#include <cstring>
 #include <string_view>
 #include <utility>
 
-namespace {
+#include "common/command_line.h"
 
-constexpr char USAGE[] =
-    "usage: vesperine [--window [--scale N]]\n"
-    "       vesperine --help | --version\n";
+namespace {
 
 constexpr char HELP[] =
     "Vesperine: an audiovisual demo. About three minutes of its own tracker music and grey-scale effects,\n"
@@ -34,6 +31,12 @@ constexpr char HELP[] =
     "Ctrl-C in the terminal, or SIGTERM, also ends the show. Without a display it exits with status 1;\n"
     "for a run without a screen name SDL's dummy driver: SDL_VIDEODRIVER=dummy.\n";
 
+enum ShowOption : std::size_t { WINDOW, SCALE };
+constexpr OptionSpec OPTIONS[] = {
+    {"window"},
+    {"scale", true},
+};
+
 // A whole number from 1 to MAX_WINDOW_SCALE, written as one digit; 0 for anything else.
 int read_scale(std::string_view text)
 {
@@ -55,38 +58,34 @@ ShowArguments refuse(std::string reason)
 
 ShowArguments parse_show_arguments(int argc, const char* const* argv)
 {
+    const CommandLine line = read_command_line(argc, argv, OPTIONS);
     ShowArguments result;
-    bool scale_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
+    switch (line.action) {
+        case CommandAction::HELP:
             result.action = ArgumentAction::HELP;
             return result;
-        }
-        if (argument == "--version") {
+        case CommandAction::VERSION:
             result.action = ArgumentAction::VERSION;
             return result;
-        }
-        if (argument == "--window") {
+        case CommandAction::REFUSE:
+            return refuse(line.reason);
+        case CommandAction::RUN:
+            break;
+    }
+    if (!line.operands.empty()) {
+        return refuse("unexpected argument '" + std::string(line.operands.front()) +
+                      "': the show reads no files");
+    }
+    bool scale_given = false;
+    for (const GivenOption& option : line.options) {
+        if (option.option == WINDOW) {
             result.window.windowed = true;
             continue;
         }
-        std::string_view value;
-        if (argument == "--scale") {
-            if (i + 1 >= argc) {
-                return refuse("--scale needs a number from 1 to 6");
-            }
-            value = argv[++i];
-        } else if (argument.starts_with("--scale=")) {
-            value = argument.substr(std::strlen("--scale="));
-        } else if (argument.starts_with("-")) {
-            return refuse("unknown option '" + std::string(argument) + "'");
-        } else {
-            return refuse("unexpected argument '" + std::string(argument) + "': the show reads no files");
-        }
-        const int scale = read_scale(value);
+        const int scale = read_scale(option.value);
         if (scale == 0) {
-            return refuse("--scale takes a whole number from 1 to 6, not '" + std::string(value) + "'");
+            return refuse("--scale takes a whole number from 1 to 6, not '" + std::string(option.value) +
+                          "'");
         }
         result.window.scale = scale;
         scale_given = true;
@@ -100,9 +99,4 @@ ShowArguments parse_show_arguments(int argc, const char* const* argv)
 const char* show_help_text()
 {
     return HELP;
-}
-
-const char* show_usage_text()
-{
-    return USAGE;
 }

@@ -19,12 +19,10 @@ struct ShowArguments {
     std::string reason;  // with REFUSE: one line saying what is wrong with the command line
 };
 
-// Reads argv[1 .. argc - 1] in order: --help and --version act where they stand, the first bad argument
-// refuses the line. No arguments runs the full-screen show. Needs no SDL. Main thread.
+// Reads argv[1 .. argc - 1] with the programs' shared manners (common/command_line.h): --help and --version
+// act where they stand, the first bad argument refuses the line, an option given twice is refused. No
+// arguments runs the full-screen show. Needs no SDL. Main thread.
 ShowArguments parse_show_arguments(int argc, const char* const* argv);
 
 // The help text: what the program is, its options, its keys and how to stop it.
 const char* show_help_text();
-
-// The usage lines that follow a refusal.
-const char* show_usage_text();

@@ -39,7 +39,8 @@ check_arguments() {
     fi
     if [ -n "$stderr_part" ]; then
         grep -q -- "$stderr_part" "$work/err" || fail "vesperine $*: stderr lacks '$stderr_part'"
-        grep -q "^usage: vesperine" "$work/err" || fail "vesperine $*: no usage on stderr"
+        grep -qx "Try 'vesperine --help' for more information." "$work/err" ||
+            fail "vesperine $*: no pointer to --help on stderr"
     else
         [ ! -s "$work/err" ] || fail "vesperine $*: stderr: $(cat "$work/err")"
     fi
