@@ -140,7 +140,8 @@ TEST(Modrender, SecondsGiveTheExactLength)
 {
     const ScratchFolder scratch("seconds");
     const fs::path module = fs::path(VESPERINE_TEST_MODULES) / "Strange.mod";
-    for (const auto& [seconds, samples] : {std::pair{"1.5", 66150u}, {"0.01", 441u}, {"40", 1764000u}}) {
+    for (const auto& [seconds, samples] :
+         {std::pair{"1.5", 66150u}, {"0.01", 441u}, {"40", 1764000u}, {"1.5s", 66150u}, {"0:40", 1764000u}}) {
         SCOPED_TRACE(seconds);
         const fs::path wav = scratch / "out.wav";
         const fs::path csv = scratch / "out.csv";
@@ -150,6 +151,10 @@ TEST(Modrender, SecondsGiveTheExactLength)
         EXPECT_EQ(wav_samples(read_file(wav)), samples);
         EXPECT_EQ(read_positions(csv).size(),
                   (samples + 1074) / 1075);  // the ticks whose chunks start inside
+        // One line says what was written.
+        EXPECT_EQ(run.err.rfind("vesperine-modrender: wrote ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(std::to_string(samples) + " samples"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
 }
 
@@ -195,7 +200,7 @@ TEST(Modrender, RefusesWhatIsNotAWholeModuleWithItsReason)
     }
 }
 
-TEST(Modrender, BadUsageGivesUsageAndStatus2)
+TEST(Modrender, BadUsageIsOneLineAndStatus2)
 {
     const ScratchFolder scratch("usage");
     const std::string module = (fs::path(VESPERINE_TEST_MODULES) / "Strange.mod").string();
@@ -209,6 +214,8 @@ TEST(Modrender, BadUsageGivesUsageAndStatus2)
         {"--seconds", "abc", module, wav},
         {"--seconds", "3601", module, wav},
         {"--seconds", "nan", module, wav},
+        {"--seconds", "1:60", module, wav},
+        {"--seconds", "1", "--seconds", "2", module, wav},
         {module, wav, "--seconds"},
         {"--loud", module, wav},
         {"--separation", "101", module, wav},
@@ -222,7 +229,10 @@ TEST(Modrender, BadUsageGivesUsageAndStatus2)
     for (const auto& args : cases) {
         const ToolRun run = run_modrender(args);
         EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_NE(run.err.find("usage: vesperine-modrender"), std::string::npos);
+        EXPECT_NE(run.err.find("\nTry 'vesperine-modrender --help' for more information.\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
         EXPECT_FALSE(fs::exists(wav));
     }
     EXPECT_EQ(run_modrender({"--help"}).status, 0);

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/stop_signals.h"
 #include "output/output_file.h"
 #include "output/wav_writer.h"
@@ -27,14 +30,12 @@ constexpr double SECONDS_LIMIT = 3600.0;  // an hour of 16-bit stereo is 635 MB
 constexpr std::int32_t DEFAULT_SEPARATION = 70;
 constexpr std::size_t IMAGE_TAIL = 16;  // zero bytes after the image: a loop to its end plays the next one
 constexpr int EXIT_BAD_INPUT = 1;
-constexpr int EXIT_USAGE = 2;
 
-void print_usage(std::FILE* to)
+void print_usage()
 {
-    std::fprintf(
-        to,
+    std::printf(
         "usage: %s [--separation PERCENT] [--loops N] [--seconds S] [--tick-rate HZ] [--volume N]\n"
-        "       [--demo] [--positions FILE] MODULE OUTPUT.wav\n"
+        "       [--demo] [--positions FILE] [-q] MODULE OUTPUT.wav\n"
         "\n"
         "Renders a four-byte-tag tracker module (M.K., FLT8, 8CHN, 32CH, ...) through the demo's player\n"
         "and mixer into a WAV file: 44100 Hz, 16-bit, stereo. By default the song plays as its author\n"
@@ -49,8 +50,8 @@ void print_usage(std::FILE* to)
         "  --loops N         play the song through N times (1 to %d, default 1): it ends where it loops\n"
         "                    back (past its end, or by a jump to a row it has played) for the Nth time,\n"
         "                    or where it halts; with --seconds, at whichever comes first\n"
-        "  --seconds S       render S seconds (up to %.0f); by default the song plays until it loops\n"
-        "                    back or halts, and for at most %.0f s a pass and %.0f s in all\n"
+        "  --seconds S       render S seconds (up to %.0f; 90, 90s or 1:30); by default the song plays\n"
+        "                    until it loops back or halts, and for at most %.0f s a pass and %.0f s in all\n"
         "  --tick-rate HZ    a fixed number of player ticks per second, 1 to %d, instead of the tempo:\n"
         "                    tempo commands are then not followed\n"
         "  --volume N        the mixer's master volume, 0 to %d (default %d): every voice is scaled by\n"
@@ -61,12 +62,15 @@ void print_usage(std::FILE* to)
         "                    rate instead\n"
         "  --positions FILE  write one CSV line per tick rendered: tick index, order, row, speed (the\n"
         "                    row being played after the tick) and the sample at which the tick starts\n"
-        "  --help            show this text\n"
+        "  -q, --quiet       no summary line at the end\n"
+        "  --help            show this text and exit\n"
+        "  --version         show the version and exit\n"
         "\n"
         "OUTPUT.wav or FILE may be - for the standard output (not both), a pipe or a device; a file is\n"
         "written under a temporary name and appears only once complete. On an output that cannot seek\n"
         "back the WAV header gives the exact length when --seconds is given without --loops, and\n"
-        "otherwise a length that readers such as sox and ffmpeg read as \"to the end of the stream\".\n"
+        "otherwise a length that readers such as sox and ffmpeg read as \"to the end of the stream\". On\n"
+        "success one line on stderr says what was written.\n"
         "\n"
         "Exit status: 0 rendered, 1 the module or a file could not be read or written, 2 bad usage.\n",
         PROGRAM, RENDER_START_TEMPO, DEFAULT_SEPARATION, DEFAULT_SEPARATION, RENDER_MAX_LOOPS, SECONDS_LIMIT,
@@ -74,12 +78,9 @@ void print_usage(std::FILE* to)
         RENDER_MASTER_VOLUME, RENDER_TICK_RATE);
 }
 
-int usage_error(const char* what, const char* arg)
+int usage_error(const std::string& reason)
 {
-    std::fprintf(stderr, "%s: %s%s%s\n", PROGRAM, what, arg != nullptr ? ": " : "",
-                 arg != nullptr ? arg : "");
-    print_usage(stderr);
-    return EXIT_USAGE;
+    return refuse_command_line(PROGRAM, reason);
 }
 
 struct Options {
@@ -89,27 +90,38 @@ struct Options {
     std::int32_t separation = -1;  // -1: not given
     bool demo = false;
     std::int32_t volume = RENDER_MASTER_VOLUME;
-    const char* positions = nullptr;
-    const char* module = nullptr;
-    const char* output = nullptr;
+    bool quiet = false;
+    std::string positions;  // empty: none
+    std::string module;
+    std::string output;
 };
 
-bool parse_seconds(const char* text, double& seconds)
+enum ModrenderOption : std::size_t { SECONDS, TICK_RATE, VOLUME, POSITIONS, SEPARATION, LOOPS, DEMO, QUIET };
+constexpr OptionSpec OPTIONS[] = {
+    {"seconds", true},    {"tick-rate", true}, {"volume", true}, {"positions", true},
+    {"separation", true}, {"loops", true},     {"demo"},         {"quiet", false, false, 'q'},
+};
+
+// Seconds above 0 and at most SECONDS_LIMIT: 90, 2.5, 90s or 1:30.
+bool parse_seconds(std::string_view text, double& seconds)
 {
-    char* end = nullptr;
-    errno = 0;
-    seconds = std::strtod(text, &end);
-    return errno == 0 && end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0.0 &&
-           seconds <= SECONDS_LIMIT;
+    const std::optional<std::int64_t> ms =
+        parse_duration_ms(text, 1000, static_cast<std::int64_t>(SECONDS_LIMIT) * 1000);
+    if (!ms || *ms <= 0) {
+        return false;
+    }
+    seconds = static_cast<double>(*ms) / 1000.0;
+    return true;
 }
 
 // A whole number from low to high, in decimal.
-bool parse_whole(const char* text, std::int32_t low, std::int32_t high, std::int32_t& value)
+bool parse_whole(const std::string& text, std::int32_t low, std::int32_t high, std::int32_t& value)
 {
     char* end = nullptr;
     errno = 0;
-    const long number = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || number < low || number > high) {
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || text[0] == ' ' || number < low ||
+        number > high) {
         return false;
     }
     value = static_cast<std::int32_t>(number);
@@ -232,72 +244,115 @@ void show_progress(std::uint64_t samples, std::int32_t order, std::int32_t row)
                  static_cast<double>(samples) / DEVICE_RATE, order, row);
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string output_name(const std::string& path)
+{
+    return path == "-" ? "the standard output" : "'" + path + "'";
+}
+
+// The one line on success: what was written, how much, why it ended, and how long it took.
+void say_rendered(const Options& options, const RenderResult& result, std::uint32_t channels, double elapsed)
+{
+    const char* end = result.end == RenderEnd::loop   ? ", to where the song loops back"
+                      : result.end == RenderEnd::halt ? ", to where the song halts"
+                      : options.seconds > 0.0         ? ""
+                                                      : ", the longest a song plays";
+    std::string written = output_name(options.output);
+    if (!options.positions.empty()) {
+        written += " and the positions to " + output_name(options.positions);
+    }
+    const std::uint64_t frames = result.samples;  // sample frames: one sample of each channel
+    std::fprintf(stderr, "%s: wrote %.1f s of %s sound (%s, %s)%s to %s in %.1f s\n", PROGRAM,
+                 static_cast<double>(frames) / DEVICE_RATE, channels == 1 ? "mono" : "stereo",
+                 count_of(static_cast<long long>(frames), "sample", "samples").c_str(),
+                 count_of(result.ticks, "tick", "ticks").c_str(), end, written.c_str(), elapsed);
+}
+
 // Reads the command line and renders; the outputs are complete under their names, or gone.
 int run(int argc, char** argv)
 {
-    Options options;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            print_usage(stdout);
+    const auto started = std::chrono::steady_clock::now();
+    const CommandLine line = read_command_line(argc, argv, OPTIONS);
+    switch (line.action) {
+        case CommandAction::HELP:
+            print_usage();
             return 0;
+        case CommandAction::VERSION:
+            return print_version(PROGRAM);
+        case CommandAction::REFUSE:
+            return usage_error(line.reason);
+        case CommandAction::RUN:
+            break;
+    }
+    Options options;
+    // A whole number from low to high for the option, or the refusal that names the range.
+    const auto whole = [](const std::string& value, const char* what, std::int32_t low, std::int32_t high,
+                          std::int32_t& into) {
+        if (parse_whole(value, low, high, into)) {
+            return std::string();
         }
-        if (arg == "--demo") {
-            options.demo = true;
-        } else if (arg == "--seconds" || arg == "--positions" || arg == "--tick-rate" || arg == "--volume" ||
-                   arg == "--separation" || arg == "--loops") {
-            if (i + 1 >= argc) {
-                return usage_error("missing value for", argv[i]);
-            }
-            const char* value = argv[++i];
-            char what[96];
-            if (arg == "--positions") {
+        return std::string(what) + " from " + std::to_string(low) + " to " + std::to_string(high) +
+               ", not '" + value + "'";
+    };
+    for (const GivenOption& given : line.options) {
+        const std::string value(given.value);
+        std::string refused;
+        switch (given.option) {
+            case SECONDS:
+                if (!parse_seconds(value, options.seconds)) {
+                    char what[96];
+                    std::snprintf(what, sizeof what, "--seconds takes a time above 0 and at most %.0f s",
+                                  SECONDS_LIMIT);
+                    refused = std::string(what) + " (90, 90s or 1:30), not '" + value + "'";
+                }
+                break;
+            case TICK_RATE:
+                refused = whole(value, "--tick-rate takes a whole number", 1, RENDER_MAX_TICK_RATE,
+                                options.tick_rate);
+                break;
+            case VOLUME:
+                refused =
+                    whole(value, "--volume takes a whole number", 0, RENDER_MASTER_VOLUME, options.volume);
+                break;
+            case SEPARATION:
+                refused = whole(value, "--separation takes a whole percentage", 0, RENDER_MAX_SEPARATION,
+                                options.separation);
+                break;
+            case LOOPS:
+                refused = whole(value, "--loops takes a whole number", 1, RENDER_MAX_LOOPS, options.loops);
+                break;
+            case POSITIONS:
+                if (value.empty()) {
+                    refused = "--positions needs a file name";
+                }
                 options.positions = value;
-            } else if (arg == "--seconds" && !parse_seconds(value, options.seconds)) {
-                std::snprintf(what, sizeof what,
-                              "--seconds takes a number of seconds above 0 and at most %.0f, not",
-                              SECONDS_LIMIT);
-                return usage_error(what, value);
-            } else if (arg == "--tick-rate" &&
-                       !parse_whole(value, 1, RENDER_MAX_TICK_RATE, options.tick_rate)) {
-                std::snprintf(what, sizeof what, "--tick-rate takes a whole number from 1 to %d, not",
-                              RENDER_MAX_TICK_RATE);
-                return usage_error(what, value);
-            } else if (arg == "--volume" && !parse_whole(value, 0, RENDER_MASTER_VOLUME, options.volume)) {
-                std::snprintf(what, sizeof what, "--volume takes a whole number from 0 to %d, not",
-                              RENDER_MASTER_VOLUME);
-                return usage_error(what, value);
-            } else if (arg == "--separation" &&
-                       !parse_whole(value, 0, RENDER_MAX_SEPARATION, options.separation)) {
-                std::snprintf(what, sizeof what, "--separation takes a whole percentage from 0 to %d, not",
-                              RENDER_MAX_SEPARATION);
-                return usage_error(what, value);
-            } else if (arg == "--loops" && !parse_whole(value, 1, RENDER_MAX_LOOPS, options.loops)) {
-                std::snprintf(what, sizeof what, "--loops takes a whole number from 1 to %d, not",
-                              RENDER_MAX_LOOPS);
-                return usage_error(what, value);
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option", argv[i]);
-        } else {
-            files.push_back(argv[i]);
+                break;
+            case DEMO:
+                options.demo = true;
+                break;
+            case QUIET:
+                options.quiet = true;
+                break;
+        }
+        if (!refused.empty()) {
+            return usage_error(refused);
         }
     }
-    if (files.size() != 2) {
-        return usage_error(files.size() < 2 ? "a module and an output file are needed"
-                                            : "only one module and one output file are taken",
-                           nullptr);
+    if (line.operands.size() != 2) {
+        return usage_error(line.operands.size() < 2 ? "a module and an output file are needed"
+                                                    : "only one module and one output file are taken");
     }
-    options.module = files[0];
-    options.output = files[1];
-    if (options.positions != nullptr && std::strcmp(options.positions, "-") == 0 &&
-        std::strcmp(options.output, "-") == 0) {
-        return usage_error("the sound and the positions cannot both go to the standard output", nullptr);
+    options.module = line.operands[0];
+    options.output = line.operands[1];
+    if (options.positions == "-" && options.output == "-") {
+        return usage_error("the sound and the positions cannot both go to the standard output");
     }
     if (options.demo && options.separation >= 0) {
-        return usage_error("--demo plays in mono, as the demo does: --separation does not go with it",
-                           nullptr);
+        return usage_error("--demo plays in mono, as the demo does: --separation does not go with it");
     }
 
     RenderSettings settings;
@@ -316,13 +371,14 @@ int run(int argc, char** argv)
 
     std::vector<std::uint8_t> image;
     std::size_t size = 0;
-    if (!read_module(options.module, image, size) || explain_fault(options.module, image.data(), size)) {
+    if (!read_module(options.module.c_str(), image, size) ||
+        explain_fault(options.module.c_str(), image.data(), size)) {
         return EXIT_BAD_INPUT;
     }
 
     // Both outputs are made before the render, so that a path that cannot be written is named at once.
     OutputFile positions;
-    if (options.positions != nullptr && !positions.open(options.positions)) {
+    if (!options.positions.empty() && !positions.open(options.positions)) {
         return cannot_write(positions.error());
     }
     WavWriter wav;
@@ -342,7 +398,7 @@ int run(int argc, char** argv)
         std::fputc('\n', stderr);
     }
     if (result.end == RenderEnd::refused) {
-        std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module);
+        std::fprintf(stderr, "%s: '%s' could not be loaded\n", PROGRAM, options.module.c_str());
         return EXIT_BAD_INPUT;
     }
     if (result.end == RenderEnd::sink_failed || stop_signal() != 0) {
@@ -355,6 +411,9 @@ int run(int argc, char** argv)
     if (const std::string error = commit_together({&wav.file(), positions.is_open() ? &positions : nullptr});
         !error.empty()) {
         return cannot_write(error);
+    }
+    if (!options.quiet) {
+        say_rendered(options, result, channels, seconds_since(started));
     }
     return 0;
 }
