@@ -93,9 +93,10 @@ Summary parse_summary(const std::string& log)
     Summary s;
     const std::size_t at = log.find("vesperine-capture: ");
     if (at != std::string::npos) {
-        std::sscanf(log.c_str() + at,
-                    "vesperine-capture: %d frames, %lld samples, last frame at clock %d, position %d",
-                    &s.frames, &s.samples, &s.last_clock, &s.position);
+        std::sscanf(
+            log.c_str() + at,
+            "vesperine-capture: %d video frame%*[^,], %lld samples, last frame at clock %d, position %d",
+            &s.frames, &s.samples, &s.last_clock, &s.position);
     }
     return s;
 }

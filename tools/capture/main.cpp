@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/stop_signals.h"
 #include "show/startup.h"
 #include "tools/capture/dump_assets.h"
@@ -29,10 +30,28 @@ int fail(ProgressLine& progress, const std::string& message)
     return 1;
 }
 
+// The one line on success: the video frames (frame 0 is the black screen before the music, every later one
+// a rendered canvas), the samples, where the show stood at its last frame, what was written and how long it
+// took.
+void say_captured(const CaptureResult& result, const std::string& written, double elapsed)
+{
+    const int rendered = result.video_frames - 1;
+    const std::string frames =
+        count_of(result.video_frames, "video frame", "video frames") +
+        (rendered == 0
+             ? " (the black frame 0 only)"
+             : " (the black frame 0 and " + count_of(rendered, "rendered frame", "rendered frames") + ")");
+    std::fprintf(stderr, "%s: %s, %s, last frame at clock %d, position %d%s%s%s, in %.1f s\n", PROGRAM,
+                 frames.c_str(), count_of(result.samples, "sample", "samples").c_str(), result.last_clock,
+                 result.last_position, result.show_quit ? " (the show ended)" : "",
+                 written.empty() ? "" : "; wrote ", written.c_str(), elapsed);
+}
+
 // The capture itself; every output it did not finish is removed on the way out.
 int capture(const CaptureOptions& options)
 {
-    ProgressLine progress(options.settings.until);
+    ProgressLine progress(options.settings.until, !options.quiet,
+                          !options.mkv.empty() || !options.mp4.empty());
     CaptureOutputs outputs(options, progress);
     if (!outputs.open()) {
         return fail(progress, outputs.error());
@@ -51,17 +70,14 @@ int capture(const CaptureOptions& options)
         return fail(progress, outputs.error());
     }
     progress.end();
-    std::fprintf(stderr, "%s: %d frames, %lld samples, last frame at clock %d, position %d%s\n", PROGRAM,
-                 result.video_frames, static_cast<long long>(result.samples), result.last_clock,
-                 result.last_position, result.show_quit ? " (the show ended)" : "");
+    if (!options.quiet) {
+        say_captured(result, outputs.written(result.video_frames), progress.elapsed());
+    }
     if (options.fingerprint) {
         std::printf("sound    %s  %lld samples\ncanvases %s  %d frames\n",
                     outputs.fingerprint().sound.finish_hex().c_str(), static_cast<long long>(result.samples),
                     outputs.fingerprint().canvases.finish_hex().c_str(), result.video_frames - 1);
         std::fflush(stdout);
-    }
-    if (const std::string written = outputs.written(result.video_frames); !written.empty()) {
-        std::fprintf(stderr, "%s: wrote %s in %.1f s\n", PROGRAM, written.c_str(), progress.elapsed());
     }
     return 0;
 }
@@ -76,7 +92,9 @@ int main(int argc, char* argv[])
     // A reader that goes away shows as a failed write, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const int status = options.dump_assets.empty() ? capture(options) : dump_assets(options.dump_assets);
+    const int status = options.dump_assets.empty()
+                           ? capture(options)
+                           : dump_assets(options.dump_assets, options.force, options.quiet);
     // Everything unfinished is gone; end as the signal would have ended the capture.
     end_interrupted(PROGRAM);
     return status;

@@ -1,13 +1,15 @@
 // The capture's command line.
 #include "tools/capture/options.h"
 
-#include <getopt.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "common/command_line.h"
+#include "show/show_clock.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ namespace {
 #else
 #define NEEDS_FFMPEG "(needs ffmpeg)"
 #endif
+
+constexpr char PROGRAM[] = "vesperine-capture";
 
 constexpr char USAGE[] =
     "usage: vesperine-capture [OPTION]...\n"
@@ -30,17 +34,22 @@ constexpr char USAGE[] =
     "  --mp4 FILE          copy for sharing: H.264 + AAC in MP4, enlarged by --scale " NEEDS_FFMPEG
     "\n"
     "  --scale N           enlarge the MP4 picture N times, 1 to 6, sharp pixels (default 1)\n"
-    "  --key CLOCK:NAME    press NAME in the first frame at show clock >= CLOCK (20 ms units); NAME is\n"
-    "                      escape, return, space, up, down, f1, f2, f3, f4 or mouse; repeatable\n"
-    "  --until CLOCK       stop after the last frame at show clock <= CLOCK (default: the show's end)\n"
+    "  --key TIME:NAME     press NAME in the first frame at TIME or later; NAME is escape, return, space,\n"
+    "                      up, down, f1, f2, f3, f4 or mouse; repeatable\n"
+    "  --until TIME        stop after the last frame at TIME or before (default: the show's end)\n"
     "  --fingerprint       print the SHA-256 of the sound (the WAV's samples, as `tail -c +45 show.wav |\n"
     "                      sha256sum`) and of all canvases in order (as `cat DIR/canvas-*.pgm | sha256sum`)\n"
-    "  --force             with --canvas: first remove the canvas-*.pgm files already in DIR (without it, a\n"
-    "                      folder holding such files is refused)\n"
-    "  --dump-assets DIR   write the embedded content as files into DIR and exit (no other option)\n"
+    "  --force             a folder output (--canvas, --dump-assets) that holds files of an earlier run is\n"
+    "                      refused; with --force those files (and nothing else) are removed or replaced\n"
+    "  --dump-assets DIR   write the embedded content as files into DIR and exit (no other output)\n"
+    "  -q, --quiet         no progress line and no summary line\n"
     "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
-    "Give at least one output. Key names may be in any case.\n"
+    "TIME is a show clock in 20 ms units (500), or seconds (10s, 2.5s) or minutes and seconds (2:30).\n"
+    "Give at least one output. Key names may be in any case. On success one line on stderr says what\n"
+    "was done: the video frames (frame 0 is the black screen before the music, every later one a\n"
+    "rendered frame with its canvas), the samples and what was written.\n"
     "\n"
     "The outputs appear under their names together, once every one of them is complete (ffmpeg's too);\n"
     "a capture that fails or is stopped leaves none of them, and no partial file. What goes to '-', a\n"
@@ -52,24 +61,29 @@ constexpr char USAGE[] =
 
 [[noreturn]] void usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "vesperine-capture: %s\nTry 'vesperine-capture --help' for the options.\n",
-                 message.c_str());
-    std::exit(2);
+    std::exit(refuse_command_line(PROGRAM, message));
 }
 
-// A whole non-negative number that fits a show clock.
-bool parse_clock(const char* text, std::int32_t& clock)
+// A time on the show clock: 20 ms units, or seconds and minutes (the clock then counts the whole 20 ms
+// units in it).
+bool parse_clock(std::string_view text, std::int32_t& clock)
 {
-    if (*text < '0' || *text > '9') {
+    constexpr std::int64_t MAX_MS = std::int64_t{0x7FFFFFFF} * SHOW_CLOCK_MS;
+    const std::optional<std::int64_t> ms = parse_duration_ms(text, SHOW_CLOCK_MS, MAX_MS);
+    if (!ms) {
         return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value > 0x7FFFFFFF) {
+    clock = static_cast<std::int32_t>(*ms / SHOW_CLOCK_MS);
+    return true;
+}
+
+// A whole number from 1 to 6, one digit.
+bool parse_scale(std::string_view text, int& scale)
+{
+    if (text.size() != 1 || text[0] < '1' || text[0] > '6') {
         return false;
     }
-    clock = static_cast<std::int32_t>(value);
+    scale = text[0] - '0';
     return true;
 }
 
@@ -83,17 +97,19 @@ std::string lower_case(std::string text)
     return text;
 }
 
-// Reads CLOCK:NAME into key; returns an empty string, or what is wrong with the value.
-std::string parse_key(const char* text, CaptureKey& key)
+// Reads TIME:NAME into key (the name after the last colon, as the time may hold colons of its own);
+// returns an empty string, or what is wrong with the value.
+std::string parse_key(std::string_view text, CaptureKey& key)
 {
-    const char* colon = std::strchr(text, ':');
-    if (colon == nullptr) {
-        return "a key is CLOCK:NAME, and '" + std::string(text) + "' has no colon";
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        return "a key is TIME:NAME, and '" + std::string(text) + "' has no colon";
     }
-    const std::string clock(text, colon);
-    const std::string name = lower_case(colon + 1);
-    if (!parse_clock(clock.c_str(), key.clock)) {
-        return "the clock '" + clock + "' in '" + text + "' is not a whole number of 20 ms from 0";
+    const std::string_view clock = text.substr(0, colon);
+    const std::string name = lower_case(std::string(text.substr(colon + 1)));
+    if (!parse_clock(clock, key.clock)) {
+        return "the time '" + std::string(clock) + "' in '" + std::string(text) +
+               "' is neither a show clock (20 ms units) nor seconds (10s, 2:30)";
     }
     struct Name {
         const char* name;
@@ -121,7 +137,7 @@ std::string parse_key(const char* text, CaptureKey& key)
             return {};
         }
     }
-    return "no key is named '" + std::string(colon + 1) + "' in '" + text +
+    return "no key is named '" + std::string(text.substr(colon + 1)) + "' in '" + std::string(text) +
            "': escape, return, space, up, down, f1, f2, f3, f4 or mouse";
 }
 
@@ -131,7 +147,7 @@ void check_combination(const CaptureOptions& options)
     const bool outputs = !options.wav.empty() || !options.y4m.empty() || !options.canvas.empty() ||
                          !options.mkv.empty() || !options.mp4.empty() || options.fingerprint;
     if (!options.dump_assets.empty()) {
-        if (outputs || options.scale_given || options.force || options.keys_or_until) {
+        if (outputs || options.scale_given || options.keys_or_until) {
             usage_error("--dump-assets writes the embedded content and nothing else; give it alone");
         }
         return;
@@ -157,7 +173,7 @@ void check_combination(const CaptureOptions& options)
         usage_error("--scale enlarges the MP4 only, and there is no --mp4");
     }
     if (options.force && options.canvas.empty()) {
-        usage_error("--force clears old canvases for --canvas, and there is no --canvas");
+        usage_error("--force is for a folder output (--canvas, --dump-assets), and there is none");
     }
 }
 
@@ -165,62 +181,65 @@ void check_combination(const CaptureOptions& options)
 
 CaptureOptions parse_capture_options(int argc, char* argv[])
 {
-    enum { WAV = 1, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, FORCE, FINGERPRINT, HELP };
-    static const option LONG_OPTIONS[] = {
-        {"wav", required_argument, nullptr, WAV},
-        {"y4m", required_argument, nullptr, Y4M},
-        {"canvas", required_argument, nullptr, CANVAS},
-        {"mkv", required_argument, nullptr, MKV},
-        {"mp4", required_argument, nullptr, MP4},
-        {"scale", required_argument, nullptr, SCALE},
-        {"key", required_argument, nullptr, KEY},
-        {"until", required_argument, nullptr, UNTIL},
-        {"dump-assets", required_argument, nullptr, DUMP},
-        {"force", no_argument, nullptr, FORCE},
-        {"fingerprint", no_argument, nullptr, FINGERPRINT},
-        {"help", no_argument, nullptr, HELP},
-        {nullptr, 0, nullptr, 0},
+    enum : std::size_t { WAV, Y4M, CANVAS, MKV, MP4, SCALE, KEY, UNTIL, DUMP, FORCE, FINGERPRINT, QUIET };
+    static constexpr OptionSpec OPTIONS[] = {
+        {"wav", true},         {"y4m", true},   {"canvas", true},    {"mkv", true},
+        {"mp4", true},         {"scale", true}, {"key", true, true}, {"until", true},
+        {"dump-assets", true}, {"force"},       {"fingerprint"},     {"quiet", false, false, 'q'},
     };
-    CaptureOptions options;
-    opterr = 0;
-    for (;;) {
-        const int index = optind;
-        const int option = getopt_long(argc, argv, "", LONG_OPTIONS, nullptr);
-        if (option == -1) {
+    const CommandLine line = read_command_line(argc, argv, OPTIONS);
+    switch (line.action) {
+        case CommandAction::HELP:
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        case CommandAction::VERSION:
+            std::exit(print_version(PROGRAM));
+        case CommandAction::REFUSE:
+            usage_error(line.reason);
+        case CommandAction::RUN:
             break;
-        }
-        switch (option) {
+    }
+    if (!line.operands.empty()) {
+        usage_error("unexpected argument '" + std::string(line.operands.front()) + "'");
+    }
+    CaptureOptions options;
+    for (const GivenOption& given : line.options) {
+        const std::string value(given.value);
+        // A file or folder name: an empty one would name nothing.
+        const auto path = [&]() -> const std::string& {
+            if (value.empty()) {
+                usage_error("--" + std::string(OPTIONS[given.option].name) + " needs a name, not ''");
+            }
+            return value;
+        };
+        switch (given.option) {
             case WAV:
-                options.wav = optarg;
+                options.wav = path();
                 break;
             case Y4M:
-                options.y4m = optarg;
+                options.y4m = path();
                 break;
             case CANVAS:
-                options.canvas = optarg;
+                options.canvas = path();
                 break;
             case MKV:
-                options.mkv = optarg;
+                options.mkv = path();
                 break;
             case MP4:
-                options.mp4 = optarg;
+                options.mp4 = path();
                 break;
             case DUMP:
-                options.dump_assets = optarg;
+                options.dump_assets = path();
                 break;
-            case SCALE: {
-                std::int32_t scale = 0;
-                if (!parse_clock(optarg, scale) || scale < 1 || scale > 6) {
-                    usage_error(std::string("--scale takes a whole number from 1 to 6, not '") + optarg +
-                                "'");
+            case SCALE:
+                if (!parse_scale(value, options.scale)) {
+                    usage_error("--scale takes a whole number from 1 to 6, not '" + value + "'");
                 }
-                options.scale = scale;
                 options.scale_given = true;
                 break;
-            }
             case KEY: {
                 CaptureKey key{};
-                if (const std::string error = parse_key(optarg, key); !error.empty()) {
+                if (const std::string error = parse_key(value, key); !error.empty()) {
                     usage_error("--key: " + error);
                 }
                 options.settings.keys.push_back(key);
@@ -228,8 +247,10 @@ CaptureOptions parse_capture_options(int argc, char* argv[])
                 break;
             }
             case UNTIL:
-                if (!parse_clock(optarg, options.settings.until)) {
-                    usage_error(std::string("--until takes a show clock, not '") + optarg + "'");
+                if (!parse_clock(value, options.settings.until)) {
+                    usage_error(
+                        "--until takes a show clock in 20 ms units (500) or a time (10s, 2:30), not '" +
+                        value + "'");
                 }
                 options.keys_or_until = true;
                 break;
@@ -239,25 +260,10 @@ CaptureOptions parse_capture_options(int argc, char* argv[])
             case FINGERPRINT:
                 options.fingerprint = true;
                 break;
-            case HELP:
-                std::fputs(USAGE, stdout);
-                std::exit(0);
-            default: {
-                // getopt_long leaves the option's own value in optopt when its value is missing (or, for
-                // --help, given), and something else for an option it does not know.
-                const std::string given = index < argc ? argv[index] : "";
-                if (optopt == HELP || optopt == FORCE || optopt == FINGERPRINT) {
-                    usage_error("option '" + given + "' takes no value");
-                }
-                if (optopt >= WAV && optopt < HELP) {
-                    usage_error("option '" + given + "' needs a value");
-                }
-                usage_error("unknown option '" + given + "'");
-            }
+            case QUIET:
+                options.quiet = true;
+                break;
         }
-    }
-    if (optind < argc) {
-        usage_error(std::string("unexpected argument '") + argv[optind] + "'");
     }
     check_combination(options);
     // ffmpeg finishes an MP4 by going back into it (its index moves to the front): refused now rather than

@@ -11,11 +11,13 @@ struct CaptureOptions {
     bool scale_given = false;
     bool force = false;
     bool fingerprint = false;
+    bool quiet = false;  // no progress line, no summary
     bool keys_or_until = false;
     CaptureSettings settings;
 };
 
-// Reads the command line. --help prints the help and exits with status 0; an option that is unknown, lacks
-// its value, has a bad value or does nothing in the company it is in is refused with a one-line reason on
-// stderr and status 2. Main thread.
+// Reads the command line with the programs' shared manners (common/command_line.h). --help and --version
+// print and exit with status 0; an option that is unknown, given twice (all but --key), lacks its value, has
+// a bad value or does nothing in the company it is in is refused with a one-line reason and a pointer to
+// --help on stderr, and status 2. Main thread.
 CaptureOptions parse_capture_options(int argc, char* argv[]);

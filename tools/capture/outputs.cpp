@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "common/command_line.h"
 #include "common/stop_signals.h"
 #include "tools/capture/find_program.h"
 #include "tools/capture/sound_ahead.h"
@@ -152,7 +153,7 @@ std::string CaptureOutputs::written(int video_frames) const
         }
     }
     if (!options_.canvas.empty()) {
-        written += (written.empty() ? "" : ", ") + std::to_string(video_frames - 1) + " canvases in " +
+        written += (written.empty() ? "" : ", ") + count_of(video_frames - 1, "canvas", "canvases") + " in " +
                    options_.canvas;
     }
     return written;

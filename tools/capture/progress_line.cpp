@@ -18,8 +18,19 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::int32_t until)
-    : until_(until), shown_(isatty(STDERR_FILENO) != 0), started_(std::chrono::steady_clock::now())
+double steady_time_left(double shown_before, double estimate, double done)
+{
+    if (shown_before < 0.0 || done < 0.05) {
+        return estimate;
+    }
+    return std::clamp(estimate, shown_before * 0.5, shown_before * 1.5);
+}
+
+ProgressLine::ProgressLine(std::int32_t until, bool wanted, bool encoding)
+    : until_(until),
+      shown_(wanted && isatty(STDERR_FILENO) != 0),
+      encoding_run_(encoding),
+      started_(std::chrono::steady_clock::now())
 {
 }
 
@@ -71,7 +82,9 @@ void ProgressLine::draw(bool force)
     }
     last_drawn_ = now;
     drawn_ = true;
-    double done = render_done_;
+    // The work is the frames that reach the last output: ffmpeg's encoded frames when it runs (the sound
+    // rendered ahead is part of the time they took), the rendered frames otherwise.
+    double done = encoding_run_ ? 0.0 : render_done_;
     char what[96];
     if (encoding_) {
         // Frames through ffmpeg against all the frames: known once rendering is over, estimated before.
@@ -85,14 +98,19 @@ void ProgressLine::draw(bool force)
         std::snprintf(what, sizeof what, "position %4d, clock %6d", position_, clock_);
     }
     const double elapsed = seconds_since(started_);
-    const int left = done > 0.0 ? static_cast<int>(elapsed * (1.0 - done) / done) : 0;
+    char left_text[16] = "--:--";
+    if (done > 0.0) {
+        left_shown_ = steady_time_left(left_shown_, elapsed * (1.0 - done) / done, done);
+        const int left = static_cast<int>(left_shown_);
+        std::snprintf(left_text, sizeof left_text, "%d:%02d", left / 60, left % 60);
+    }
     char bar[31];
     const int filled = static_cast<int>(done * 30);
     for (int i = 0; i < 30; ++i) {
         bar[i] = i < filled ? '#' : '.';
     }
     bar[30] = '\0';
-    std::fprintf(stderr, "\r[%s] %s, %d:%02d left \033[K", bar, what, left / 60, left % 60);
+    std::fprintf(stderr, "\r[%s] %s, %s left \033[K", bar, what, left_text);
 }
 
 double ProgressLine::elapsed() const

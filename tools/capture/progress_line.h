@@ -7,10 +7,17 @@
 
 #include "player/song_position.h"
 
+// The time left to show: the estimate, but once 5 % of the work is done never more than half above or below
+// the time shown before (shown_before, seconds; negative for none yet), so that a slow or a fast stretch
+// (the encoder's start, a busy machine) moves it gently instead of making it jump.
+double steady_time_left(double shown_before, double estimate, double done);
+
 class ProgressLine {
 public:
-    // until: the last show clock to render (--until), or the largest clock for the whole show.
-    explicit ProgressLine(std::int32_t until);
+    // until: the last show clock to render (--until), or the largest clock for the whole show. wanted: the
+    // user did not ask for quiet (the line is drawn only on a terminal as well). encoding: ffmpeg encodes
+    // what is rendered, so that its frames measure the work done.
+    ProgressLine(std::int32_t until, bool wanted, bool encoding);
 
     // After each rendered frame.
     void rendered(int frames, std::int32_t clock, SongPosition position);
@@ -28,6 +35,8 @@ private:
 
     std::int32_t until_;
     bool shown_;
+    bool encoding_run_;
+    double left_shown_ = -1.0;
     bool drawn_ = false;
     bool encoding_ = false;
     std::chrono::steady_clock::time_point started_;
