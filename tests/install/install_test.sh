@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: the three programs run from there (the show says the project's
-# version), each manual page renders without a warning and holds every line of its program's --help, and the
-# desktop entry starts the installed show.
+# cmake --install into a temporary prefix: the three programs run from there and say the project's version,
+# each manual page renders without a warning and holds every line of its program's --help, and the desktop
+# entry starts the installed show.
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1
@@ -22,12 +22,8 @@ for entry in vesperine:6 vesperine-capture:1 vesperine-modrender:1; do
     section=${entry#*:}
     installed=$prefix/bin/$program
     [ -x "$installed" ] || fail "$program is not installed"
-    if [ "$program" = vesperine ]; then
-        said=$("$installed" --version) || fail "$program --version: status $?"
-        [ "$said" = "$program $version" ] || fail "$program --version says '$said', not '$program $version'"
-    else
-        said=$("$installed" --help | head -1) || fail "$program --help: status $?"
-    fi
+    said=$("$installed" --version) || fail "$program --version: status $?"
+    [ "$said" = "$program $version" ] || fail "$program --version says '$said', not '$program $version'"
 
     page=$prefix/share/man/man$section/$program.$section
     [ -f "$page" ] || fail "no manual page $program($section)"
@@ -38,7 +34,7 @@ for entry in vesperine:6 vesperine-capture:1 vesperine-modrender:1; do
         [ -z "$line" ] || grep -qxF -- "$line" "$prefix/rendered" ||
             fail "$program($section) lacks the --help line '$line'"
     done
-    echo "$program: '$said', manual page $program($section) as its --help"
+    echo "$program: --version '$said', manual page $program($section) as its --help"
 done
 
 entry=$prefix/share/applications/vesperine.desktop
