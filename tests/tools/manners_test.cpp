@@ -102,7 +102,7 @@ TEST(Manners, OneSummaryLineUnlessQuiet)
         {PROGRAMS[1],
          {"--dump-assets", (scratch / "assets").string(), "--force"},
          "vesperine-capture: wrote 13"},
-        {PROGRAMS[2], {"--seconds", "1", module, wav}, "vesperine-modrender: wrote 1.0 s of sound"},
+        {PROGRAMS[2], {"--seconds", "1", module, wav}, "vesperine-modrender: wrote 1.0 s of stereo sound"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
