@@ -11,8 +11,11 @@ set(VESPERINE_BENCH OFF)
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
 target_include_directories(PkgConfig::SDL INTERFACE ${EMSCRIPTEN_SYSROOT}/include/SDL)
 
-# Programs that run under node get the machine's real files (NODERAWFS) and no size limit on memory.
-set(VESPERINE_NODE_LINK_OPTIONS -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node)
+# Programs that run under node get the machine's real files (NODERAWFS) and no size limit on memory. Their
+# WebAssembly is read from the file and compiled at once: the loader's asynchronous way would hand the file's
+# path to node's fetch, which takes URLs only.
+set(VESPERINE_NODE_LINK_OPTIONS -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node
+    -sWASM_ASYNC_COMPILATION=0)
 # The same headers for code that uses SDL's types but never calls it.
 add_library(vesperine_sdl_headers INTERFACE)
 target_include_directories(vesperine_sdl_headers INTERFACE ${EMSCRIPTEN_SYSROOT}/include/SDL)

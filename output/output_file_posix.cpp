@@ -6,6 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -104,8 +108,15 @@ int connect_socket(const std::string& path)
 // The permission bits a new file gets: 0666 less the process's umask.
 mode_t new_file_mode()
 {
+#ifdef __EMSCRIPTEN__
+    // Under node the C library keeps a umask of its own (all bits set), not the process's: node knows it
+    // (18 is 022, for a program without node around it).
+    const mode_t mask =
+        static_cast<mode_t>(EM_ASM_INT({ return typeof process != 'undefined' ? process.umask() : 18; }));
+#else
     const mode_t mask = umask(0);
     umask(mask);
+#endif
     return 0666 & ~mask;
 }
 

@@ -34,8 +34,8 @@ function findOnPath(name) {
 export const CHROMIUM = process.env.CHROMIUM || findOnPath('chromium') || findOnPath('chromium-browser') ||
     'chromium';
 
-// Runs a program built for node; emscripten's loader would try node's fetch on a file path, so it is off.
+// Runs a program built for node, as a user would: plain node, no flags.
 export function runNodeProgram(script, args) {
-    return execFileSync(process.execPath, ['--no-experimental-fetch', script, ...args],
+    return execFileSync(process.execPath, [script, ...args],
         { stdio: ['ignore', 'ignore', 'pipe'] });
 }

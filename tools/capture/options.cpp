@@ -155,11 +155,18 @@ void check_combination(const CaptureOptions& options)
     if (!outputs) {
         usage_error("nothing to write: give --wav, --y4m, --canvas, --mkv, --mp4 or --fingerprint");
     }
-#ifdef _WIN32
-    // Encoding is ffmpeg's, started as a child process, which the Windows build does not do.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    // Encoding is ffmpeg's, started as a child process, which neither the Windows build nor a WebAssembly
+    // program does.
     if (!options.mkv.empty() || !options.mp4.empty()) {
+#ifdef _WIN32
         usage_error(std::string(options.mkv.empty() ? "--mp4" : "--mkv") +
                     " needs the Linux build, which runs ffmpeg");
+#else
+        usage_error(std::string(options.mkv.empty() ? "--mp4" : "--mkv") +
+                    " needs the native vesperine-capture, which runs ffmpeg; a WebAssembly program starts no "
+                    "processes (write --wav and --y4m here and encode them with ffmpeg)");
+#endif
     }
 #endif
     int to_stdout = options.fingerprint ? 1 : 0;

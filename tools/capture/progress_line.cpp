@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -14,6 +18,16 @@ namespace {
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether stderr is a terminal. Under node the C library's answer is not the real one: node knows.
+bool stderr_is_terminal()
+{
+#ifdef __EMSCRIPTEN__
+    return EM_ASM_INT({ return typeof process != 'undefined' && process.stderr.isTTY ? 1 : 0; }) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 }  // namespace
@@ -28,7 +42,7 @@ double steady_time_left(double shown_before, double estimate, double done)
 
 ProgressLine::ProgressLine(std::int32_t until, bool wanted, bool encoding)
     : until_(until),
-      shown_(wanted && isatty(STDERR_FILENO) != 0),
+      shown_(wanted && stderr_is_terminal()),
       encoding_run_(encoding),
       started_(std::chrono::steady_clock::now())
 {
