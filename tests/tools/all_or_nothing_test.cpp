@@ -149,8 +149,11 @@ TEST_F(FakeEncoder, AFailingEncoderLeavesNoOutputAtAll)
 // Stopped at each stage: blocked on opening a FIFO nobody reads, rendering, and waiting for ffmpeg to finish.
 TEST_F(FakeEncoder, AStopSignalAtAnyStageLeavesNothingAndEndsByTheSignal)
 {
-    // Reads everything, notes that it has, and then takes its time.
-    install("cat <&3 > \"$BIN/swallowed\"\necho $$ > \"$BIN/drained\"\nexec sleep 60\n");
+    // Reads everything, notes that it has (its process id, under its name only once written whole), and then
+    // takes its time.
+    install(
+        "cat <&3 > \"$BIN/swallowed\"\necho $$ > \"$BIN/drained.tmp\"\nmv \"$BIN/drained.tmp\" "
+        "\"$BIN/drained\"\nexec sleep 60\n");
     ASSERT_EQ(mkfifo((bin() / "nobody-reads").c_str(), 0600), 0);
     struct Stage {
         const char* name;
