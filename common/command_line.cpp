@@ -5,9 +5,13 @@
 
 namespace {
 
+// Built by appending: GCC 12 at -O3 takes "'" + std::string(text) for an overlapping copy (-Wrestrict).
 std::string quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    std::string result = "'";
+    result += text;
+    result += '\'';
+    return result;
 }
 
 // The index of the option called name, or options.size().
