@@ -143,6 +143,18 @@ void OutputFile::abandon()
     }
 }
 
+void OutputFile::begin(const std::string& path)
+{
+    abandon();
+    path_ = path;
+    target_path_.clear();
+    committed_path_.clear();
+    error_.clear();
+    seekable_ = false;
+    completed_ = false;
+    start_offset_ = 0;
+}
+
 bool OutputFile::fail(int error_number)
 {
     if (error_.empty()) {

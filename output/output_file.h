@@ -74,6 +74,7 @@ public:
     const std::string& error() const { return error_; }  // "cannot write PATH: reason" after a failure
 
 private:
+    void begin(const std::string& path);  // abandons what was open and starts afresh for path
     bool fail(int error_number);
     bool open_stream(int fd, bool large_buffer);
     bool close_stream();

@@ -124,14 +124,7 @@ mode_t new_file_mode()
 
 bool OutputFile::open(const std::string& path, bool large_buffer)
 {
-    abandon();
-    path_ = path;
-    target_path_.clear();
-    committed_path_.clear();
-    error_.clear();
-    seekable_ = false;
-    completed_ = false;
-    start_offset_ = 0;
+    begin(path);
     if (path.empty()) {
         return fail(ENOENT);
     }

@@ -63,14 +63,7 @@ bool names_device(const std::string& path)
 
 bool OutputFile::open(const std::string& path, bool large_buffer)
 {
-    abandon();
-    path_ = path;
-    target_path_.clear();
-    committed_path_.clear();
-    error_.clear();
-    seekable_ = false;
-    completed_ = false;
-    start_offset_ = 0;
+    begin(path);
     if (path.empty()) {
         return fail(ENOENT);
     }
