@@ -45,9 +45,7 @@ void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_byt
         std::uint32_t odd[SCREEN_WIDTH];
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
             const std::uint32_t v = palette[source[x]];
-            // The dimmed line halves each colour byte of the value just written above it; the mask drops the
-            // bit that the shift moves in from the next byte up, and clears the top byte.
-            const std::uint32_t w = (v >> 1) & 0x7F7F7Fu;
+            const std::uint32_t w = dimmed_pixel(v);
             even[2 * x] = v;
             even[2 * x + 1] = v;
             odd[2 * x] = w;

@@ -17,6 +17,13 @@ static_assert(SCREEN_WIDTH == 2 * CANVAS_WIDTH && SCREEN_BAND_LINES == 40);
 // 256 surface pixel values, one per intensity, each c * 0x010101 with the top byte 0.
 using Palette = std::array<std::uint32_t, 256>;
 
+// A screen pixel of a dimmed line: each colour byte of v halved (the mask drops the bit that the shift moves
+// in from the next byte up), the top byte cleared.
+constexpr std::uint32_t dimmed_pixel(std::uint32_t v)
+{
+    return (v >> 1) & 0x7F7F7Fu;
+}
+
 // Fills the palette: entry i = clamp(i * gain - offset, 0, 255) * 0x010101. Main thread, once at start-up.
 void build_grey_palette(std::int32_t gain, std::int32_t offset);
 

@@ -5,13 +5,15 @@
 'use strict';
 
 (function () {
+    // The picture as shown, and as the show gives it: each of its pixels is shown twice as wide as it is high.
     var PICTURE_WIDTH = 640;
     var PICTURE_HEIGHT = 400;
+    var PICTURE_COLUMNS = 320;
     var SOUND_RATE = 44100;
     // Sound made ahead of what is heard: the page's thread may stall this long without a hole in the sound.
     var SOUND_LEAD_SAMPLES = SOUND_RATE;
-    // The page makes sound on every animation frame and, when those are held back, at this interval.
-    var SOUND_FEED_INTERVAL_MS = 50;
+    // How often the page looks whether the audio clock has started.
+    var SOUND_START_POLL_MS = 10;
     // An audio clock that has not moved this long after the start does not run: the show goes on silent.
     var SOUND_START_TIMEOUT_MS = 2000;
     // At most this long is reckoned on from the audio clock's last output timestamp.
@@ -45,11 +47,11 @@
     var running = false;
     var fullScreenShow = false;  // the running show went full screen
     var hiddenAt = -1;           // the page's clock when the page was last hidden
-    var feedTimer = 0;
+    var frameTimer = 0;
 
-    // The picture: drawn at 640 x 400 into `picture`, which is the canvas on the page when that shows it at a
-    // whole factor; otherwise enlarged by a whole factor into the page's canvas, which the browser then smooths
-    // down to the screen.
+    // The picture: drawn as the show gives it (320 x 400) into `picture`, which is the canvas on the page when
+    // that shows it at a whole factor, its sharp pixels stretched to 640 x 400 and more; otherwise enlarged to
+    // a whole factor of 640 x 400 into the page's canvas, which the browser then smooths down to the screen.
     var picture = null;
     var pictureContext = null;
     var screenContext = null;
@@ -164,16 +166,19 @@
             shownWidth = whole * PICTURE_WIDTH;
             shownHeight = whole * PICTURE_HEIGHT;
         }
-        var factor = fill ? whole + 1 : 1;
-        if (!screenContext || fill !== enlarged || canvas.width !== factor * PICTURE_WIDTH) {
+        var backingWidth = fill ? (whole + 1) * PICTURE_WIDTH : PICTURE_COLUMNS;
+        var backingHeight = fill ? (whole + 1) * PICTURE_HEIGHT : PICTURE_HEIGHT;
+        if (!screenContext || fill !== enlarged || canvas.width !== backingWidth) {
             enlarged = fill;
-            canvas.width = factor * PICTURE_WIDTH;
-            canvas.height = factor * PICTURE_HEIGHT;
-            screenContext = canvas.getContext('2d', { alpha: false });
+            canvas.width = backingWidth;
+            canvas.height = backingHeight;
+            // Desynchronised: its frames go to the screen by themselves, without a rendering step of the page
+            // for each (where the browser supports it; the others ignore it).
+            screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
             screenContext.imageSmoothingEnabled = false;
             if (fill) {
                 picture = document.createElement('canvas');
-                picture.width = PICTURE_WIDTH;
+                picture.width = PICTURE_COLUMNS;
                 picture.height = PICTURE_HEIGHT;
                 pictureContext = picture.getContext('2d', { alpha: false });
             } else {
@@ -197,7 +202,7 @@
         var address = show._page_picture();
         if (!pictureData || pictureData.data.buffer !== show.HEAPU8.buffer || pictureData.address !== address) {
             pictureData = new ImageData(new Uint8ClampedArray(show.HEAPU8.buffer, address,
-                PICTURE_WIDTH * PICTURE_HEIGHT * 4), PICTURE_WIDTH, PICTURE_HEIGHT);
+                PICTURE_COLUMNS * PICTURE_HEIGHT * 4), PICTURE_COLUMNS, PICTURE_HEIGHT);
             pictureData.address = address;
         }
         pictureContext.putImageData(pictureData, 0, 0);
@@ -454,19 +459,26 @@
         }
     }
 
-    // The frame loop: on every animation frame, the sound made ahead and the frame that is due for the sample
-    // heard now.
+    // The frame loop: the sound made ahead, the frame that is due for the sample heard now, and a wait until the
+    // next one is due. Timed by the show's own frames rather than the screen's: 25 wakeups a second, and the
+    // canvas, which is not synchronised with the page's rendering, goes to the screen as soon as it is drawn. A
+    // hidden page does not run it (its sound pauses); it goes on when the page is shown again.
     function frameLoop() {
-        if (!running) {
+        frameTimer = 0;
+        if (!running || document.hidden) {
             return;
         }
         var result;
+        var wait;
         try {
             sound.feed();
-            result = show._page_frame(sound.heard());
+            var heard = sound.heard();
+            result = show._page_frame(heard);
             if (result >= FRAME_DRAWN) {
                 drawPicture();
             }
+            // A millisecond more, so that the frame is surely due when the loop wakes.
+            wait = heard < 0 ? SOUND_START_POLL_MS : show._page_ms_until_next_frame(heard) + 1;
         } catch (error) {
             fail('The demo stopped with an error', error);
             return;
@@ -475,12 +487,13 @@
             showEnded();
             return;
         }
-        requestAnimationFrame(frameLoop);
+        frameTimer = setTimeout(frameLoop, wait);
     }
 
     function stopShow() {
         running = false;
-        clearInterval(feedTimer);
+        clearTimeout(frameTimer);
+        frameTimer = 0;
         if (sound) {
             sound.close();
             sound = null;
@@ -525,17 +538,7 @@
         if (document.hidden) {
             sound.pause();
         }
-        sound.feed();
-        feedTimer = setInterval(function () {
-            if (running) {
-                try {
-                    sound.feed();
-                } catch (error) {
-                    fail('The demo stopped with an error', error);
-                }
-            }
-        }, SOUND_FEED_INTERVAL_MS);
-        requestAnimationFrame(frameLoop);
+        frameLoop();
     }
 
     function showEnded() {
@@ -634,6 +637,9 @@
             sound.pause();
         } else {
             sound.resume();
+            if (running && !frameTimer) {
+                frameLoop();
+            }
         }
     });
 

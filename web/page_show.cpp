@@ -40,6 +40,13 @@ constexpr std::array<SDL_Keycode, 9> PAGE_KEYS = {SDLK_ESCAPE, SDLK_RETURN, SDLK
                                                   SDLK_F1,     SDLK_F2,     SDLK_F3,    SDLK_F4};
 constexpr int PAGE_MOUSE_BUTTON = -1;
 
+// The page's picture: a canvas row on two lines, the second dimmed, as the presenter draws them, but a pixel
+// per canvas column; the page shows it twice as wide. Half the bytes of the presenter's 640 x 400 for the
+// browser to take, copy and scale at every frame.
+constexpr int PICTURE_WIDTH = CANVAS_WIDTH;
+constexpr int PICTURE_HEIGHT = 2 * CANVAS_HEIGHT;
+static_assert(2 * PICTURE_WIDTH == SCREEN_WIDTH && PICTURE_HEIGHT == SCREEN_HEIGHT - 2 * SCREEN_BAND_LINES);
+
 constexpr std::uint32_t OPAQUE = 0xff000000u;
 
 struct PageShow {
@@ -48,8 +55,9 @@ struct PageShow {
     std::int64_t ticks_made = 0;
     std::array<SDL_Event, INPUT_CAPACITY> input{};
     int input_count = 0;
-    // The screen as the presenter draws it, 640 x 480 with its bands; the page shows lines 40 to 439.
-    std::array<std::uint32_t, SCREEN_WIDTH * SCREEN_HEIGHT> screen{};
+    // The picture as the page takes it: the presenter's lines without their bands, each pixel once, since the
+    // page's canvas doubles them across (PICTURE_WIDTH x PICTURE_HEIGHT).
+    std::array<std::uint32_t, PICTURE_WIDTH * PICTURE_HEIGHT> picture{};
     SongPosition shown_position = 0;
     bool trap_next_frame = false;
 };
@@ -77,15 +85,27 @@ SongPosition heard_position(double heard)
     return page.tick_positions[tick % TICK_RECORDS];
 }
 
-// The presenter's screen with opaque pixels, as a canvas takes them (red, green, blue, alpha in memory).
-void draw_screen(const Canvas& canvas)
+// The time since the show's first sample when stream sample `heard` (0 or more) is heard, in whole
+// milliseconds.
+std::uint32_t heard_milliseconds(double heard)
 {
-    auto* bytes = reinterpret_cast<std::uint8_t*>(page.screen.data());
-    draw_canvas_lines(canvas, bytes, SCREEN_PITCH);
-    const std::span<std::uint32_t> picture(page.screen.data() + SCREEN_BAND_LINES * SCREEN_WIDTH,
-                                           2 * CANVAS_HEIGHT * SCREEN_WIDTH);
-    for (std::uint32_t& pixel : picture) {
-        pixel |= OPAQUE;
+    return static_cast<std::uint32_t>(heard * 1000.0 / DEVICE_RATE);
+}
+
+// The page's picture of a canvas, with opaque pixels, as a canvas takes them (red, green, blue, alpha in
+// memory).
+void draw_picture(const Canvas& canvas)
+{
+    const Palette& palette = grey_palette();
+    for (int r = 0; r < CANVAS_HEIGHT; ++r) {
+        const std::uint8_t* source = canvas.data() + r * CANVAS_WIDTH;
+        std::uint32_t* line = page.picture.data() + 2 * r * PICTURE_WIDTH;
+        std::uint32_t* dimmed_line = line + PICTURE_WIDTH;
+        for (int x = 0; x < CANVAS_WIDTH; ++x) {
+            const std::uint32_t v = palette[source[x]];
+            line[x] = v | OPAQUE;
+            dimmed_line[x] = dimmed_pixel(v) | OPAQUE;
+        }
     }
 }
 
@@ -123,8 +143,7 @@ EMSCRIPTEN_KEEPALIVE int page_frame(double heard)
     if (heard < 0.0) {
         return FRAME_NONE;
     }
-    const double heard_ms = heard * 1000.0 / DEVICE_RATE;
-    const std::int32_t clock = show_clock(static_cast<std::uint32_t>(heard_ms), 0.0);
+    const std::int32_t clock = show_clock(heard_milliseconds(heard), 0.0);
     if (!frame_due(clock)) {
         return FRAME_NONE;
     }
@@ -135,14 +154,22 @@ EMSCRIPTEN_KEEPALIVE int page_frame(double heard)
     const Canvas& output = render_frame(
         clock, page.shown_position, std::span(page.input.data(), static_cast<std::size_t>(page.input_count)));
     page.input_count = 0;
-    draw_screen(output);
+    draw_picture(output);
     return show_state().quit ? FRAME_LAST : FRAME_DRAWN;
 }
 
-// The frame last rendered: 640 x 400 pixels, 4 bytes each (red, green, blue, alpha), rows packed.
+// Milliseconds from the moment stream sample `heard` is heard until the next frame is due; 0 when it is due
+// already. The page waits this long before it asks for the next frame.
+EMSCRIPTEN_KEEPALIVE std::uint32_t page_ms_until_next_frame(double heard)
+{
+    return ms_until_next_frame(heard_milliseconds(heard), 0.0, show_state().last_clock);
+}
+
+// The frame last rendered: 320 x 400 pixels, 4 bytes each (red, green, blue, alpha), rows packed, to be shown
+// twice as wide.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* page_picture()
 {
-    return page.screen.data() + SCREEN_BAND_LINES * SCREEN_WIDTH;
+    return page.picture.data();
 }
 
 // A key down (code 0 to 8: Escape, Enter, Space, Up, Down, F1 to F4) or, for code -1, a mouse button down,

@@ -38,7 +38,8 @@ test('firefox plays the show, ends it and plays it again', async (t) => {
     const timing = await waitForClock(page, 100);
     t.diagnostic(`sound: ${timing.silent ? 'silent clock' : timing.state}, heard ${timing.heard} of ${timing.made}`);
     const shown = await page.evaluate(() => {
-        const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+        const canvas = document.getElementById('screen');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         let sum = 0;
         for (let i = 0; i < pixels.length; i += 4) {
             sum += pixels[i];

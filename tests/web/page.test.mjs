@@ -12,6 +12,7 @@ import path from 'node:path';
 
 import { NATIVE_CAPTURE, SITE } from './tools.mjs';
 import { SOUND_RATE, collectErrors, launch, serve, waitForClock, waitForState, waitUntil } from './browser.mjs';
+import { readPng } from './png.mjs';
 
 const CANVAS_WIDTH = 320;
 const CANVAS_HEIGHT = 200;
@@ -30,21 +31,57 @@ function captureCanvas(clock) {
     return bytes.subarray(bytes.length - CANVAS_WIDTH * CANVAS_HEIGHT);
 }
 
-// The show's clock and its canvas, read back from the page's 640 x 400 picture in one go (it is drawn at 1x
-// while the picture fits by a whole factor): the even lines, every other pixel.
+// The show's clock and its canvas, read back from the page's canvas in one go: while the picture fits by a
+// whole factor, the canvas holds it as the show gives it, 320 x 400 (a canvas row on two lines, the second
+// dimmed, shown twice as wide), and the even lines are the canvas.
 async function readScreen(page) {
     const shot = await page.evaluate((width, height) => {
         const canvas = document.getElementById('screen');
-        const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+        const pixels = canvas.getContext('2d').getImageData(0, 0, width, 2 * height).data;
         const grey = [];
         for (let y = 0; y < height; ++y) {
             for (let x = 0; x < width; ++x) {
-                grey.push(pixels[(2 * y * 640 + 2 * x) * 4]);
+                grey.push(pixels[(2 * y * width + x) * 4]);
             }
         }
         return { clock: window.vesperine.timing().clock, grey };
     }, CANVAS_WIDTH, CANVAS_HEIGHT);
     return { clock: shot.clock, grey: Uint8Array.from(shot.grey) };
+}
+
+// What the screen shows, from a screenshot, where the picture is shown at a whole factor: its canvas (the even
+// lines' blocks) and the number of show pixels that are not an even block of one colour on the screen.
+async function readShownPicture(page) {
+    const box = await page.evaluate(() => {
+        const shown = document.getElementById('screen').getBoundingClientRect();
+        const ratio = window.devicePixelRatio;
+        return { left: shown.left * ratio, top: shown.top * ratio, width: shown.width * ratio };
+    });
+    const shot = readPng(Buffer.from(await page.screenshot()));
+    const factor = Math.round(box.width / (2 * CANVAS_WIDTH));
+    const left = Math.round(box.left);
+    const top = Math.round(box.top);
+    const grey = new Uint8Array(CANVAS_WIDTH * CANVAS_HEIGHT);
+    let uneven = 0;
+    // Show pixel (x, y) of 640 x 400 covers factor x factor screen pixels.
+    for (let y = 0; y < 2 * CANVAS_HEIGHT; ++y) {
+        for (let x = 0; x < 2 * CANVAS_WIDTH; ++x) {
+            const corner = ((top + y * factor) * shot.width + left + x * factor) * shot.channels;
+            let even = true;
+            for (let dy = 0; dy < factor && even; ++dy) {
+                for (let dx = 0; dx < factor && even; ++dx) {
+                    const at = corner + (dy * shot.width + dx) * shot.channels;
+                    even = shot.pixels[at] === shot.pixels[corner] && shot.pixels[at + 1] === shot.pixels[corner + 1] &&
+                        shot.pixels[at + 2] === shot.pixels[corner + 2];
+                }
+            }
+            uneven += even ? 0 : 1;
+            if (y % 2 === 0 && x % 2 === 0) {
+                grey[(y / 2) * CANVAS_WIDTH + x / 2] = shot.pixels[corner];
+            }
+        }
+    }
+    return { factor, grey, uneven };
 }
 
 function meanDifference(a, b) {
@@ -114,6 +151,28 @@ for (const place of PLACES) {
             `${best[1].toFixed(2)} per pixel, black by ${blank.toFixed(2)}`);
         assert.ok(blank > 10, 'the screen shows a picture');
         assert.ok(Math.abs(best[0] - screen.clock) <= 2, 'the screen shows the frame of its own clock');
+
+        // And on the screen itself: every show pixel an even square of screen pixels, and the picture the
+        // capture's frame of a clock the page was at in the last second, near enough (the page renders at the
+        // clocks it wakes at, the capture at every other one; a screenshot takes a while on a busy machine, and
+        // the frame's timing is the sound tests' concern), far nearer than the frame a second before it.
+        const shown = await readShownPicture(page);
+        const clockAfter = (await page.evaluate(() => window.vesperine.timing())).clock;
+        let nearest = { clock: null, difference: Infinity };
+        for (let clock = clockAfter - 50; clock <= clockAfter; ++clock) {
+            const frame = captureCanvas(clock);
+            const difference = frame ? meanDifference(shown.grey, frame) : Infinity;
+            if (difference < nearest.difference) {
+                nearest = { clock, difference };
+            }
+        }
+        const secondBefore = meanDifference(shown.grey, captureCanvas(nearest.clock - 50));
+        t.diagnostic(`screenshot at ${shown.factor}x: ${shown.uneven} uneven show pixels; nearest the capture's ` +
+            `frame of clock ${nearest.clock} (the page at ${clockAfter} after it), by ${nearest.difference.toFixed(2)} ` +
+            `per pixel, the frame a second before by ${secondBefore.toFixed(2)}`);
+        assert.equal(shown.factor, 2);
+        assert.equal(shown.uneven, 0, 'every show pixel is an even square on the screen');
+        assert.ok(nearest.difference < secondBefore / 4, 'the screen shows the frame of the page\'s clock');
 
         // The sound: playing, fed half a second or more ahead of what is heard, and the picture drawn from the
         // sample heard.
@@ -194,7 +253,7 @@ test('the picture fills the screen by whole factors of device pixels', async (t)
             if (placed.smooth !== enlarged) {
                 found.push(enlarged ? 'not smoothed to fill the height' : 'smoothed');
             }
-            const backing = enlarged ? [1280, 800] : [640, 400];
+            const backing = enlarged ? [1280, 800] : [320, 400];
             if (placed.backing[0] !== backing[0] || placed.backing[1] !== backing[1]) {
                 found.push(`drawn at ${placed.backing}, not ${backing}`);
             }
