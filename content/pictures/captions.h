@@ -5,7 +5,7 @@
 #include "assets/assets.h"
 
 inline constexpr const char* CaptionTexts[PICTURE_COUNT] = {
-    "VESPERINE",     "present",     "Moravel & Quen",    "a film in grey",
-    "code: Moravel", "music: Quen", "pictures: Moravel", "thank you for watching",
+    "VESPERINE",     "present",     "Moravel & Quen", "a film in grey",
+    "code: Moravel", "music: Quen", "ART: MORAVEL",   "thank you for watching",
     "dusk",          "good night",  "breathe",
 };

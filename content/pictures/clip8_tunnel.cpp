@@ -44,6 +44,11 @@ double line_width(double z)
     return std::clamp(4.2 / z, 1.0, 5.0);
 }
 
+// The floor of the tunnel lies in shadow: the line art fades out between these rows, so that the captions
+// placed below it (from row 170) stand on black, and the zoomer's trails carry no lines across their letters.
+constexpr double SHADOW_TOP = 135.0;
+constexpr double SHADOW_BOTTOM = 160.0;
+
 }  // namespace
 
 void paint_tunnel(Raster& raster, int frame, int frame_count)
@@ -69,6 +74,12 @@ void paint_tunnel(Raster& raster, int frame, int frame_count)
         const std::array<Point, 4> near = ring_corners(rail_end, t);
         for (std::size_t c = 0; c < 4; ++c) {
             draw_line(raster, far[c], near[c], std::max(1.0, line_width(z) * 0.6), 1.0f);
+        }
+    }
+    for (int y = 0; y < raster.height(); ++y) {
+        const float light = static_cast<float>(smoothstep(SHADOW_BOTTOM, SHADOW_TOP, y + 0.5));
+        for (int x = 0; x < raster.width(); ++x) {
+            raster.at(x, y) *= light;
         }
     }
 }
