@@ -253,6 +253,7 @@
         var latest = -1;        // the last stream sample reported heard
         var silentFrom = null;  // the page's clock when the silent clock reached silentAt
         var silentAt = 0;
+        var silentSpeed = 1;    // how many times as fast as the page's clock the silent clock runs (for tests)
         var paused = false;
         var closed = false;
         var startTimer = 0;
@@ -288,7 +289,8 @@
         function heard() {
             var at = -1;
             if (silentFrom !== null) {
-                at = paused ? silentAt : silentAt + (performance.now() - silentFrom) * SOUND_RATE / 1000;
+                at = paused ? silentAt
+                    : silentAt + (performance.now() - silentFrom) * silentSpeed * SOUND_RATE / 1000;
             } else if (sync && context) {
                 var stamp = context.getOutputTimestamp();
                 if (stamp.performanceTime > 0) {
@@ -397,6 +399,14 @@
                 if (context) {
                     context.resume().catch(function () {});
                 }
+            },
+            // The silent clock `speed` times as fast from now on.
+            hurry: function (speed) {
+                if (silentFrom !== null && !paused) {
+                    silentAt = heard();
+                    silentFrom = performance.now();
+                }
+                silentSpeed = speed;
             },
             close: function () {
                 closed = true;
@@ -659,6 +669,13 @@
         },
         trapNextFrame: function () {
             show._page_trap_next_frame();
+        },
+        // The silent clock, where the show runs on it, `speed` times as fast, so that a test sees the show's
+        // own end in seconds.
+        hurrySilentClock: function (speed) {
+            if (sound) {
+                sound.hurry(speed);
+            }
         },
     };
 

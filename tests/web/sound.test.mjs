@@ -2,7 +2,7 @@
 // in what reaches the audio output in steady play, while the page's thread is busy 150 ms of every 500 ms, or
 // after it stalls for 400 ms; the picture at the sound heard from the first frame on; a page hidden for ten
 // seconds pauses and goes on in step. Without a sound server, Firefox's output never starts: the show runs
-// on its silent clock and says so.
+// on its silent clock, says so, and ends by itself.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -146,7 +146,7 @@ for (const browserName of ['chromium', 'firefox']) {
     });
 }
 
-test('firefox without a sound server: the silent clock, said on the page', async (t) => {
+test('firefox without a sound server: the silent clock, said on the page, to the show\'s end', async (t) => {
     const folder = fs.mkdtempSync(path.join(work, 'no-sound-'));
     const browser = await launch('firefox', work, { PULSE_SERVER: `unix:${path.join(folder, 'nothing.sock')}` });
     t.after(() => browser.close());
@@ -167,4 +167,10 @@ test('firefox without a sound server: the silent clock, said on the page', async
     assert.ok(Math.abs((later.clock - start.clock) * 0.02 - elapsed) < 0.5,
         `the silent clock keeps time (${later.clock - start.clock} units in ${elapsed} s)`);
     assert.ok(later.position > 0, 'the song moves on');
+
+    // The show ends by itself, as it does with sound: on a silent clock ten times as fast, in some 18 s.
+    await page.evaluate(() => window.vesperine.hurrySilentClock(10));
+    await waitForState(page, 'ended', 120000);
+    const ending = await page.$eval('#end', (end) => !end.hidden);
+    assert.ok(ending, '"play again" is offered');
 });
