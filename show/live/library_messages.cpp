@@ -20,10 +20,7 @@ Held held;
 
 void hold_library_messages()
 {
-#if defined(__EMSCRIPTEN__)
-    // In the browser no device probe writes to stderr, which is the page's console.
-    return;
-#elif defined(_WIN32)
+#if defined(_WIN32)
     // SDL's drivers on Windows say nothing at start-up, and tmpfile() there makes its file in the root of
     // the drive, which a program must not write to.
     return;

@@ -1,14 +1,14 @@
 // Full screen without a window manager: the X window placed over the screen through SDL's own Xlib.
 #include "show/live/screen_filler.h"
 
-// Only an SDL on X11 (whose headers name the X11 driver only where Xlib's headers are present) needs it: not
-// the browser's, not Windows'.
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Only an SDL on X11 (whose headers name the X11 driver only where Xlib's headers are present) needs it, not
+// Windows'.
+#if defined(__linux__)
 #include <SDL.h>
 #include <SDL_syswm.h>
 #endif
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(SDL_VIDEO_DRIVER_X11)
+#if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
 
 #include <cstdio>
