@@ -18,6 +18,12 @@
     var SOUND_START_TIMEOUT_MS = 2000;
     // At most this long is reckoned on from the audio clock's last output timestamp.
     var TIMESTAMP_REACH_S = 0.1;
+    // Gecko (Firefox) computes an output timestamp by asking the audio backend for its latency, on the page's
+    // thread, and that query can hang the page for good when it meets the start of a stream (seen with
+    // PulseAudio, in about one start of forty). Its timestamp is the audio clock's time less that latency, at
+    // the page's clock less the same latency, so the reckoning on from it below gives the audio clock's own
+    // time again: there the page reads that time, and never the latency.
+    var AUDIO_CLOCK_ONLY = /\bGecko\/\d/.test(navigator.userAgent);
     // How long after leaving full screen the page looks whether it was hidden (a switch of tabs or windows):
     // a busy browser may tell that it hid the page some hundreds of milliseconds after it left full screen.
     var FULLSCREEN_EXIT_SETTLE_MS = 1000;
@@ -237,6 +243,24 @@
         return opened;
     }
 
+    // The audio clock's time of the sample coming out of the speakers now, in seconds, or -1 while there is
+    // none yet: from the last output timestamp, reckoned on by the page's clock (for at most TIMESTAMP_REACH_S
+    // while the audio clock runs); in Gecko, the audio clock's own time (AUDIO_CLOCK_ONLY).
+    function outputTime(context) {
+        if (AUDIO_CLOCK_ONLY) {
+            return context.currentTime > 0 ? context.currentTime : -1;
+        }
+        var stamp = context.getOutputTimestamp();
+        if (!(stamp.performanceTime > 0)) {
+            return -1;
+        }
+        var time = stamp.contextTime;
+        if (context.state === 'running') {
+            time += Math.min(Math.max(performance.now() - stamp.performanceTime, 0) / 1000, TIMESTAMP_REACH_S);
+        }
+        return time;
+    }
+
     // The show's sound: made by the show a second ahead of what is heard and played on the audio thread by
     // sound_queue.js; the stream sample being heard is reckoned from the audio clock's output timestamp and the
     // queue's record of which sample it played at which frame. When the audio output does not run within two
@@ -292,13 +316,8 @@
                 at = paused ? silentAt
                     : silentAt + (performance.now() - silentFrom) * silentSpeed * SOUND_RATE / 1000;
             } else if (sync && context) {
-                var stamp = context.getOutputTimestamp();
-                if (stamp.performanceTime > 0) {
-                    var time = stamp.contextTime;
-                    if (context.state === 'running') {
-                        time += Math.min(Math.max(performance.now() - stamp.performanceTime, 0) / 1000,
-                            TIMESTAMP_REACH_S);
-                    }
+                var time = outputTime(context);
+                if (time >= 0) {
                     var played = sync.sample + (time * context.sampleRate - sync.frame);
                     if (played >= 0) {
                         at = Math.min(played, sent);

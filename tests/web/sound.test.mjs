@@ -38,20 +38,22 @@ after(() => {
 });
 
 // How far the picture was from the sound coming out when it was drawn, in seconds (positive: the picture is
-// behind), by the tap's record of when the show's first sound passed it and the audio clock's output
-// timestamp. Up to a frame step (40 ms) behind, as a frame stays until the next one is due; and as the
-// output timestamps of the first moments of a stream move by some tens of milliseconds in Firefox, a frame
-// step either way is allowed, with 10 ms beside.
-function pictureBehindSound(page) {
-    return page.evaluate(async (first) => {
+// behind), by the tap's record of when the show's first sound passed it and the audio clock at the moment the
+// frame was drawn, reckoned as the page reckons it: from the output timestamp, and in Firefox from the audio
+// clock's own time (Firefox's timestamp asks the audio backend for its latency on the page's thread, which can
+// hang the page for good; the page does not ask, and neither does the test). Up to a frame step (40 ms) behind,
+// as a frame stays until the next one is due, with 10 ms beside.
+function pictureBehindSound(page, browserName) {
+    return page.evaluate(async (first, firefox) => {
         const timing = window.vesperine.timing();
         const context = window.tapContexts[0];
-        const stamp = context.getOutputTimestamp();
+        const stamp = firefox ? { contextTime: context.currentTime, performanceTime: performance.now() }
+            : context.getOutputTimestamp();
         const drawn = stamp.contextTime + (timing.drawnAt - stamp.performanceTime) / 1000;
         const taps = await window.tapFigures();
         const heard = first + drawn * context.sampleRate - taps[0].firstFrame;
         return { behind: heard / context.sampleRate - timing.clock * 0.02, timing, taps };
-    }, firstSound);
+    }, firstSound, browserName === 'firefox');
 }
 
 async function holes(page) {
@@ -60,13 +62,8 @@ async function holes(page) {
     return taps[0];
 }
 
-// Firefox with a PulseAudio server now and then stops answering the test (its page or its driver; not yet
-// known which): its run is asked for by name.
-const FIREFOX_SOUND = process.env.VESPERINE_FIREFOX_SOUND === '1';
-
 for (const browserName of ['chromium', 'firefox']) {
-    const skip = browserName === 'firefox' && !FIREFOX_SOUND && 'VESPERINE_FIREFOX_SOUND=1 runs it';
-    test(`${browserName}: the sound has no hole and the picture follows it`, { skip }, async (t) => {
+    test(`${browserName}: the sound has no hole and the picture follows it`, async (t) => {
         const folder = fs.mkdtempSync(path.join(work, 'pulse-'));
         const sound = await startSoundServer(folder);
         const browser = await launch(browserName, work, sound.env);
@@ -91,9 +88,7 @@ for (const browserName of ['chromium', 'firefox']) {
         await page.keyboard.press('Enter');
         await waitForState(page, 'playing', 5000);
 
-        // From the first frame on, the picture is within a frame of the sound heard. Firefox's output
-        // timestamps settle during the first half second (they move by up to 60 ms as its output's latency
-        // becomes known), and the picture, which follows them, with them: two frame steps there.
+        // From the first frame on, the picture is within a frame of the sound heard.
         if ((await waitForClock(page, 2, 10000)).silent) {
             // The page's rule on an output that does not start within two seconds, which a machine under heavy
             // load can meet: nothing of the sound's timing to measure then.
@@ -102,11 +97,10 @@ for (const browserName of ['chromium', 'firefox']) {
         }
         let worst = 0;
         for (let i = 0; i < 20; ++i) {
-            const { behind, timing } = await pictureBehindSound(page);
+            const { behind, timing } = await pictureBehindSound(page, browserName);
             assert.equal(timing.silent, false, 'the sound plays');
             worst = Math.max(worst, Math.abs(behind));
-            const settling = browserName === 'firefox' && timing.clock < 25;
-            assert.ok(Math.abs(behind) <= (settling ? 2 * FRAME_S : FRAME_S + 0.01),
+            assert.ok(Math.abs(behind) <= FRAME_S + 0.01,
                 `the picture at clock ${timing.clock} is ${(behind * 1000).toFixed(1)} ms behind the sound heard`);
         }
         t.diagnostic(`picture against the sound heard in the first second: at most ${(worst * 1000).toFixed(1)} ms`);
@@ -121,7 +115,7 @@ for (const browserName of ['chromium', 'firefox']) {
         await waitForClock(page, stalled + 25);
         const figures = await holes(page);
         assert.equal(figures.holes, 0, `no hole after a stall of 400 ms (longest ${figures.longest} s)`);
-        const { behind } = await pictureBehindSound(page);
+        const { behind } = await pictureBehindSound(page, browserName);
         assert.ok(Math.abs(behind) <= FRAME_S + 0.01,
             `the picture back at the sound within a second (${behind} s)`);
 
@@ -138,7 +132,7 @@ for (const browserName of ['chromium', 'firefox']) {
         await page.bringToFront();
         await other.close();
         await waitForClock(page, still.clock + 50);
-        const back = await pictureBehindSound(page);
+        const back = await pictureBehindSound(page, browserName);
         assert.ok(Math.abs(back.behind) <= FRAME_S + 0.01,
             `the picture back at the sound (${back.behind} s)`);
         assert.equal(back.taps[0].holes, 0, 'no hole after the page was hidden');
