@@ -8,6 +8,17 @@
 
 namespace {
 
+// The help's last paragraph, on this platform: how else the show ends.
+#ifdef _WIN32
+#define LAST_PARAGRAPH                                                                                \
+    "Ctrl-C in the console it was started from also ends the show. Without a display it exits with\n" \
+    "status 1; for a run without a screen name SDL's dummy driver: SDL_VIDEODRIVER=dummy.\n"
+#else
+#define LAST_PARAGRAPH                                                                                    \
+    "Ctrl-C in the terminal, or SIGTERM, also ends the show. Without a display it exits with status 1;\n" \
+    "for a run without a screen name SDL's dummy driver: SDL_VIDEODRIVER=dummy.\n"
+#endif
+
 constexpr char HELP[] =
     "Vesperine: an audiovisual demo. About three minutes of its own tracker music and grey-scale effects,\n"
     "full screen at 640 x 480; it ends by itself at the end of the song.\n"
@@ -27,9 +38,7 @@ constexpr char HELP[] =
     "  Space                     reverse the clip's direction\n"
     "  Up / Down                 faster / slower clip, for the frame being drawn\n"
     "  F1 F2 F3 F4               step the zoom, blur, glow and roll modes, for the frame being drawn\n"
-    "\n"
-    "Ctrl-C in the terminal, or SIGTERM, also ends the show. Without a display it exits with status 1;\n"
-    "for a run without a screen name SDL's dummy driver: SDL_VIDEODRIVER=dummy.\n";
+    "\n" LAST_PARAGRAPH;
 
 enum ShowOption : std::size_t { WINDOW, SCALE };
 constexpr OptionSpec OPTIONS[] = {

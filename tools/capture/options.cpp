@@ -15,8 +15,16 @@ namespace {
 
 #ifdef _WIN32
 #define NEEDS_FFMPEG "(Linux build only)"
+// The status Windows gives a program that Ctrl-C ended, which the capture ends with after any stop.
+#define STOPPED_STATUS                                                                                    \
+    "after Ctrl-C, Ctrl-Break or the\n"                                                                   \
+    "console's closing, the status of a program that Ctrl-C ended (0xC000013A), with no partial output\n" \
+    "left.\n"
 #else
 #define NEEDS_FFMPEG "(needs ffmpeg)"
+#define STOPPED_STATUS           \
+    "after Ctrl-C, SIGTERM or\n" \
+    "SIGHUP, what a shell expects of that signal (130, 143, 129), with no partial output left.\n"
 #endif
 
 constexpr char PROGRAM[] = "vesperine-capture";
@@ -56,8 +64,7 @@ constexpr char USAGE[] =
     "FIFO or a device is written as it goes and cannot be taken back. --mp4 needs an output that can\n"
     "seek back: '-' only when the standard output is a file.\n"
     "\n"
-    "Exit status: 0 done, 1 an output could not be written, 2 bad options; after Ctrl-C, SIGTERM or\n"
-    "SIGHUP, what a shell expects of that signal (130, 143, 129), with no partial output left.\n";
+    "Exit status: 0 done, 1 an output could not be written, 2 bad options; " STOPPED_STATUS;
 
 [[noreturn]] void usage_error(const std::string& message)
 {
