@@ -10,26 +10,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "output/output_file.h"
 #include "output/output_file_platform.h"
 
 namespace {
-
-bool same_letters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::size_t name_start(const std::string& path)
 {
@@ -47,12 +32,12 @@ bool names_device(const std::string& path)
     std::string_view name = std::string_view(path).substr(name_start(path));
     name = name.substr(0, name.find('.'));
     for (const std::string_view device : {"nul", "con", "prn", "aux", "conout$"}) {
-        if (same_letters(name, device)) {
+        if (same_ignoring_case(name, device)) {
             return true;
         }
     }
     if (name.size() == 4 &&
-        (same_letters(name.substr(0, 3), "com") || same_letters(name.substr(0, 3), "lpt")) &&
+        (same_ignoring_case(name.substr(0, 3), "com") || same_ignoring_case(name.substr(0, 3), "lpt")) &&
         name[3] >= '1' && name[3] <= '9') {
         return true;
     }

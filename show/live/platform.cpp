@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "show/live/screen_filler.h"
 #include "show/presenter.h"
 
@@ -23,22 +24,6 @@ struct Platform {
 };
 Platform platform;
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether SDL_VIDEODRIVER names driver, alone or in a comma-separated list.
 bool driver_named_by_user(std::string_view driver)
 {
@@ -49,7 +34,7 @@ bool driver_named_by_user(std::string_view driver)
     std::string_view names = variable;
     while (!names.empty()) {
         const std::size_t comma = names.find(',');
-        if (same_name(names.substr(0, comma), driver)) {
+        if (same_ignoring_case(names.substr(0, comma), driver)) {
             return true;
         }
         names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
@@ -93,7 +78,7 @@ int start_platform(const WindowOptions& window)
         return 0;
     }
     for (const std::string_view invisible : INVISIBLE_DRIVERS) {
-        if (same_name(driver, invisible) && !driver_named_by_user(driver)) {
+        if (same_ignoring_case(driver, invisible) && !driver_named_by_user(driver)) {
             std::snprintf(platform.error, sizeof platform.error,
                           "SDL fell back to its %s video driver, which shows nothing (check DISPLAY; "
                           "SDL_VIDEODRIVER=dummy runs the show without a screen)",

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "common/command_line.h"
 #include "show/show_clock.h"
 
@@ -97,9 +98,7 @@ bool parse_scale(std::string_view text, int& scale)
 std::string lower_case(std::string text)
 {
     for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = ascii_lower(c);
     }
     return text;
 }
