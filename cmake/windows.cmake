@@ -23,5 +23,6 @@ add_library(vesperine_sdl_headers INTERFACE)
 target_include_directories(vesperine_sdl_headers SYSTEM INTERFACE ${VESPERINE_SDL_PREFIX}/include/SDL)
 
 # No DLLs beyond SDL's: the C++ and GCC runtimes and winpthreads linked into each program, which ship
-# without their symbols.
-add_link_options(-static -s)
+# without their symbols, and without the link's time in their headers, so that the same sources give the
+# same release, byte for byte.
+add_link_options(-static -s -Wl,--no-insert-timestamp)

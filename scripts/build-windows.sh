@@ -11,10 +11,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
-# SDL's own options: a shared library, Release, no tests, and none of the subsystems the demo never uses.
-sdl2_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+# SDL's own options: a shared library, Release, no tests, and none of the subsystems the demo never uses; the
+# DLLs without the link's time in their headers, as the programs.
+no_link_time=-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
+sdl2_options=("$no_link_time" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON
     -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF)
-sdl12_options=(-DSDL12TESTS=OFF -DSDL12DEVEL=ON)
+sdl12_options=("$no_link_time" -DSDL12TESTS=OFF -DSDL12DEVEL=ON)
 
 # The cache key: every file of the two sources, the toolchain file, the options and the compiler's version.
 sdl_key=$(
