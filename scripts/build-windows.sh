@@ -14,16 +14,24 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 # SDL's own options: a shared library, Release, no tests, and none of the subsystems the demo never uses; the
 # DLLs without the link's time in their headers, as the programs.
 no_link_time=-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
-sdl2_options=("$no_link_time" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-    -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF)
+sdl2_options=("$no_link_time" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF
+    -DSDL_SENSOR=OFF)
 sdl12_options=("$no_link_time" -DSDL12TESTS=OFF -DSDL12DEVEL=ON)
 
-# The cache key: every file of the two sources, the toolchain file, the options and the compiler's version.
+# SDL names its source files in its messages as the compiler was given them, relative to the build folder:
+# each is mapped to its place in the clone, so that the DLLs keep no path of the machine that built them.
+source_path_maps() {  # the build folder
+    echo "-ffile-prefix-map=$(realpath --relative-to="$1" "$root")/= -ffile-prefix-map=$root/="
+}
+
+# The cache key: every file of the two sources, the toolchain file, the options, how source paths are
+# mapped (the function's own text), and the compiler's version.
 sdl_key=$(
     {
         find third_party/SDL2 third_party/sdl12-compat -type f -print0 | sort -z | xargs -0 sha256sum
         sha256sum cmake/mingw-w64-x86_64.cmake
-        echo "${sdl2_options[*]} ${sdl12_options[*]}"
+        echo "${sdl2_options[*]} ${sdl12_options[*]} $(type source_path_maps | tail -n +2)"
         x86_64-w64-mingw32-gcc-posix --version | head -n 1
     } | sha256sum | cut -c 1-16
 )
@@ -36,12 +44,14 @@ build_sdl() {
     work=$(mktemp -d "$cache/build.XXXXXX")
     echo "build-windows: building SDL2 and sdl12-compat for Windows into $sdl_prefix (once per version)" >&2
     cmake -S third_party/SDL2 -B "$work/SDL2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" "${sdl2_options[@]}" >"$work/SDL2.log"
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" "${sdl2_options[@]}" \
+        -DCMAKE_C_FLAGS="$(source_path_maps "$work/SDL2")" >"$work/SDL2.log"
     cmake --build "$work/SDL2" >>"$work/SDL2.log"
     cmake --install "$work/SDL2" >>"$work/SDL2.log"
     cmake -S third_party/sdl12-compat -B "$work/sdl12-compat" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" -DSDL2_DIR="$work/prefix/lib/cmake/SDL2" \
-        "${sdl12_options[@]}" >"$work/sdl12-compat.log"
+        "${sdl12_options[@]}" -DCMAKE_C_FLAGS="$(source_path_maps "$work/sdl12-compat")" \
+        >"$work/sdl12-compat.log"
     cmake --build "$work/sdl12-compat" >>"$work/sdl12-compat.log"
     cmake --install "$work/sdl12-compat" >>"$work/sdl12-compat.log"
     # Whole or not at all: the prefix appears under its name only once both are installed.
