@@ -25,13 +25,17 @@ source_path_maps() {  # the build folder
     echo "-ffile-prefix-map=$(realpath --relative-to="$1" "$root")/= -ffile-prefix-map=$root/="
 }
 
+# sdl12-compat says when it was built (__DATE__, __TIME__): at the time the release's zip gives its files
+# (release_time in windows/CMakeLists.txt), through the compiler's SOURCE_DATE_EPOCH.
+sdl_build_time=$(date -u -d "2026-01-01 00:00:00 UTC" +%s)
+
 # The cache key: every file of the two sources, the toolchain file, the options, how source paths are
-# mapped (the function's own text), and the compiler's version.
+# mapped (the function's own text), the build time, and the compiler's version.
 sdl_key=$(
     {
         find third_party/SDL2 third_party/sdl12-compat -type f -print0 | sort -z | xargs -0 sha256sum
         sha256sum cmake/mingw-w64-x86_64.cmake
-        echo "${sdl2_options[*]} ${sdl12_options[*]} $(type source_path_maps | tail -n +2)"
+        echo "${sdl2_options[*]} ${sdl12_options[*]} $(type source_path_maps | tail -n +2) $sdl_build_time"
         x86_64-w64-mingw32-gcc-posix --version | head -n 1
     } | sha256sum | cut -c 1-16
 )
@@ -52,7 +56,7 @@ build_sdl() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" -DSDL2_DIR="$work/prefix/lib/cmake/SDL2" \
         "${sdl12_options[@]}" -DCMAKE_C_FLAGS="$(source_path_maps "$work/sdl12-compat")" \
         >"$work/sdl12-compat.log"
-    cmake --build "$work/sdl12-compat" >>"$work/sdl12-compat.log"
+    SOURCE_DATE_EPOCH=$sdl_build_time cmake --build "$work/sdl12-compat" >>"$work/sdl12-compat.log"
     cmake --install "$work/sdl12-compat" >>"$work/sdl12-compat.log"
     # Whole or not at all: the prefix appears under its name only once both are installed.
     mv "$work/prefix" "$sdl_prefix"
