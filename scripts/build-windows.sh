@@ -26,7 +26,7 @@ source_path_maps() {  # the build folder
 }
 
 # sdl12-compat says when it was built (__DATE__, __TIME__): at the time the release's zip gives its files
-# (release_time in windows/CMakeLists.txt), through the compiler's SOURCE_DATE_EPOCH.
+# (RELEASE_TIME in windows/pack_zip.py), through the compiler's SOURCE_DATE_EPOCH.
 sdl_build_time=$(date -u -d "2026-01-01 00:00:00 UTC" +%s)
 
 # The cache key: every file of the two sources, the toolchain file, the options, how source paths are
