@@ -12,11 +12,13 @@ root=$PWD
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
 # SDL's own options: a shared library, Release, no tests, and none of the subsystems the demo never uses; the
-# DLLs without the link's time in their headers, as the programs.
+# DLLs without the link's time in their headers, as the programs. SDL2 would take its revision from the git
+# repository around its sources, which is ours: without git it says "SDL-2.28.5-no-vcs", the same from every
+# commit of ours.
 no_link_time=-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
-sdl2_options=("$no_link_time" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF
-    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF
-    -DSDL_SENSOR=OFF)
+sdl2_options=("$no_link_time" -DCMAKE_DISABLE_FIND_PACKAGE_Git=ON -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
+    -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
+    -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF)
 sdl12_options=("$no_link_time" -DSDL12TESTS=OFF -DSDL12DEVEL=ON)
 
 # SDL names its source files in its messages as the compiler was given them, relative to the build folder:
