@@ -20,7 +20,7 @@
     var TIMESTAMP_REACH_S = 0.1;
     // Gecko (Firefox) computes an output timestamp by asking the audio backend for its latency, on the page's
     // thread, and that query can hang the page for good when it meets the start of a stream (seen with
-    // PulseAudio, in about one start of forty). Its timestamp is the audio clock's time less that latency, at
+    // PulseAudio, in 2 of 63 test runs). Its timestamp is the audio clock's time less that latency, at
     // the page's clock less the same latency, so the reckoning on from it below gives the audio clock's own
     // time again: there the page reads that time, and never the latency.
     var AUDIO_CLOCK_ONLY = /\bGecko\/\d/.test(navigator.userAgent);
