@@ -53,8 +53,9 @@ test_packages=(
     clang-14 libclang-rt-14-dev clang-format
     # the web tests: Chromium and Firefox driven by npm's puppeteer-core, a sound server with no sound card
     chromium firefox-esr pulseaudio
-    # the Windows release: cross-built with mingw-w64 (POSIX threads), tested under Wine from its zip
-    g++-mingw-w64-x86-64-posix wine wine64 unzip
+    # the Windows release: cross-built with mingw-w64 (POSIX threads), packed by python3, tested under Wine
+    # from its zip
+    g++-mingw-w64-x86-64-posix python3 wine wine64 unzip
 )
 
 packages=("${demo_packages[@]}")
