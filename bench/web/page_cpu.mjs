@@ -11,7 +11,9 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { NATIVE_CAPTURE, SITE } from '../../tests/web/tools.mjs';
-import { launch, serve, waitForClock, waitForState, waitUntil } from '../../tests/web/browser.mjs';
+import {
+    browserProcesses, launch, serve, waitForClock, waitForState, waitUntil,
+} from '../../tests/web/browser.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 if (!(seconds > 0) || process.argv.length > 3) {
@@ -24,18 +26,15 @@ const TICKS_PER_SECOND = 100;  // the kernel's clock ticks in /proc/PID/stat (US
 function cpuSeconds(browser) {
     let all = 0;
     let renderers = 0;
-    const pending = [String(browser.process().pid)];
-    while (pending.length > 0) {
-        const pid = pending.pop();
+    for (const { pid, renderer } of browserProcesses(browser)) {
         try {
             const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
             const used = (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime + stime
             all += used;
-            if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) {
+            if (renderer) {
                 renderers += used;
             }
-            pending.push(...fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean));
         } catch {
             // ended meanwhile
         }

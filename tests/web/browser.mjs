@@ -88,6 +88,24 @@ export function launch(browser, folder, env = {}) {
     });
 }
 
+// The browser's processes as they are now, its own and all their descendants: { pid, renderer } each, renderer
+// telling a renderer process. Those that end while they are looked at are left out.
+export function browserProcesses(browser) {
+    const found = [];
+    const pending = [String(browser.process().pid)];
+    while (pending.length > 0) {
+        const pid = pending.pop();
+        try {
+            const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+            pending.push(...fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean));
+            found.push({ pid, renderer });
+        } catch {
+            // ended meanwhile
+        }
+    }
+    return found;
+}
+
 // Polls condition (a function, maybe async) every 50 ms until it is true; fails after timeout ms.
 export async function waitUntil(condition, timeout, what) {
     const deadline = Date.now() + timeout;

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { SITE } from './tools.mjs';
-import { launch, serve, waitForClock, waitForState } from './browser.mjs';
+import { browserProcesses, launch, serve, waitForClock, waitForState } from './browser.mjs';
 
 let work;
 
@@ -89,23 +89,16 @@ test('failures say so', async (t) => {
 // The renderer processes' private resident memory in bytes, after a forced garbage collection: the least
 // of a few looks, as the browser's own housekeeping comes and goes.
 async function rendererMemory(browser, page) {
-    const children = (pid) => fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean);
     const session = await page.createCDPSession();
     let least = Infinity;
     for (let look = 0; look < 3; ++look) {
         await session.send('HeapProfiler.collectGarbage');
         await new Promise((resolve) => setTimeout(resolve, 300));
         let total = 0;
-        const pending = [String(browser.process().pid)];
-        while (pending.length > 0) {
-            const pid = pending.pop();
+        for (const { pid } of browserProcesses(browser).filter((each) => each.renderer)) {
             try {
-                const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-                if (command.includes('--type=renderer')) {
-                    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-                    total += Number(/RssAnon:\s+(\d+) kB/.exec(status)[1]) * 1024;
-                }
-                pending.push(...children(pid));
+                const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+                total += Number(/RssAnon:\s+(\d+) kB/.exec(status)[1]) * 1024;
             } catch {
                 // ended meanwhile
             }
