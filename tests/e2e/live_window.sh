@@ -24,9 +24,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts a virtual X server of the size given; Xvfb picks a free display itself and writes its number to fd 3.
+# -noreset: by default the server resets when its last client leaves, and drops any client still connecting;
+# with xdotool polling beside the show's own connection, that left the show without a display now and then.
 start_x_server() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
