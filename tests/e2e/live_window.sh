@@ -17,8 +17,8 @@ work=$(mktemp -d)
 xvfb_pid=
 show_pid=
 cleanup() {
-    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$show_pid" ] && kill "$show_pid" 2>>"$work/quiet.log" || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>>"$work/quiet.log" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,7 +42,7 @@ start_x_server() {
 wait_for_window() {
     for _ in $(seq 200); do
         xdotool search --name "Vesperine by Moravel" >"$work/search.out" 2>&1 && return 0
-        kill -0 "$show_pid" 2>/dev/null || { echo "the show ended before its window opened"; exit 1; }
+        kill -0 "$show_pid" 2>>"$work/quiet.log" || { echo "the show ended before its window opened"; exit 1; }
         sleep 0.1
     done
     echo "the show's window did not open"
@@ -64,10 +64,10 @@ wait_for_picture() {
 # Waits up to 10 seconds for the show to end; fails unless it exits with status 0.
 expect_exit_0() {
     for _ in $(seq 100); do
-        kill -0 "$show_pid" 2>/dev/null || break
+        kill -0 "$show_pid" 2>>"$work/quiet.log" || break
         sleep 0.1
     done
-    if kill -0 "$show_pid" 2>/dev/null; then
+    if kill -0 "$show_pid" 2>>"$work/quiet.log"; then
         echo "the show did not end after $1"
         exit 1
     fi

@@ -14,7 +14,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill "$pid" 2>>"$work/quiet.log" || true
     done
     rm -rf "$work"
 }
@@ -74,7 +74,7 @@ unset SDL_VIDEODRIVER
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>>"$work/quiet.log" | grep -q "window id" && break
     sleep 0.1
 done
 
@@ -83,7 +83,7 @@ check_arguments 0 "^vesperine [0-9]" "" --version
 check_arguments 2 "" "unknown option '--bogus'" --bogus
 check_arguments 2 "" "not '7'" --window --scale 7
 check_arguments 2 "" "with --window" --scale 2
-xdotool search --name "Vesperine by Moravel" >/dev/null 2>&1 && fail "a window opened for the command line"
+xdotool search --name "Vesperine by Moravel" >>"$work/quiet.log" 2>&1 && fail "a window opened for the command line"
 
 show_pid=
 start_show() {
@@ -91,8 +91,8 @@ start_show() {
     show_pid=$!
     pids+=("$show_pid")
     for _ in $(seq 200); do
-        window=$(xdotool search --name "Vesperine by Moravel" 2>/dev/null | head -1) && [ -n "$window" ] && return 0
-        kill -0 "$show_pid" 2>/dev/null || fail "vesperine $* ended before its window opened: $(cat "$work/show.log")"
+        window=$(xdotool search --name "Vesperine by Moravel" 2>>"$work/quiet.log" | head -1) && [ -n "$window" ] && return 0
+        kill -0 "$show_pid" 2>>"$work/quiet.log" || fail "vesperine $* ended before its window opened: $(cat "$work/show.log")"
         sleep 0.1
     done
     fail "vesperine $*: no window"
@@ -105,11 +105,11 @@ expect_end() {
     start_ns=$(date +%s%N)
     local status=0
     local polls=$((limit * 20))
-    while kill -0 "$show_pid" 2>/dev/null && [ "$polls" -gt 0 ]; do
+    while kill -0 "$show_pid" 2>>"$work/quiet.log" && [ "$polls" -gt 0 ]; do
         sleep 0.05
         polls=$((polls - 1))
     done
-    kill -0 "$show_pid" 2>/dev/null && fail "the show did not end within $limit s of $what"
+    kill -0 "$show_pid" 2>>"$work/quiet.log" && fail "the show did not end within $limit s of $what"
     wait "$show_pid" || status=$?
     local took_ms=$((($(date +%s%N) - start_ns) / 1000000))
     [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"

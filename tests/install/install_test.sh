@@ -29,7 +29,7 @@ for entry in vesperine:6 vesperine-capture:1 vesperine-modrender:1; do
     [ -f "$page" ] || fail "no manual page $program($section)"
     warnings=$(groff -man -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || fail "$program($section): $warnings"
-    groff -man -Tascii -P-cbou -rLL=200n "$page" 2>/dev/null | sed 's/^ *//' >"$prefix/rendered"
+    groff -man -Tascii -P-cbou -rLL=200n "$page" 2>"$prefix/groff.err" | sed 's/^ *//' >"$prefix/rendered"
     "$installed" --help | sed 's/^ *//' | while IFS= read -r line; do
         [ -z "$line" ] || grep -qxF -- "$line" "$prefix/rendered" ||
             fail "$program($section) lacks the --help line '$line'"

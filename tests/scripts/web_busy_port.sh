@@ -8,7 +8,7 @@ web=$1
 work=$(mktemp -d)
 holder_pid=
 cleanup() {
-    [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+    [ -n "$holder_pid" ] && kill "$holder_pid" 2>>"$work/quiet.log" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
