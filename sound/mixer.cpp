@@ -172,10 +172,12 @@ void mix_group_of(Track* tracks, std::int32_t count, std::int32_t* sums, std::in
     }
 }
 
-// Mixes count tracks (at least one) into out[0..n-1]. The samples go in stretches in which no track needs a
-// test, all tracks together; at a stretch's end, every track takes one step with its test, and those whose
-// stretch ended get a new one.
-void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int16_t* out, std::int32_t n)
+// Mixes count tracks (at least one) in stretches in which no track needs a test, all tracks together; at a
+// stretch's end, every track takes one step with its test, and those whose stretch ended get a new one. With
+// OUT, the mix goes clipped into out[0..n-1], sums being scratch when the tracks make more than one group;
+// without, the sums stay in sums[0..n-1], unclipped, and out is not used.
+template <bool OUT>
+void mix_stretches(Track* tracks, std::int32_t count, std::int32_t* sums, std::int16_t* out, std::int32_t n)
 {
     for (std::int32_t i = 0; i < count; ++i) {
         tracks[i].run = steps_without_test(tracks[i], n);
@@ -186,16 +188,19 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
             stretch = std::min(stretch, tracks[i].run);
         }
         if (stretch > 0) {
-            if (count <= GROUP_SIZE) {
+            if (OUT && count <= GROUP_SIZE) {
                 mix_group_of<true, true>(tracks, count, sums, out + j, stretch);
             } else {
-                mix_group_of<true, false>(tracks, GROUP_SIZE, sums, out + j, stretch);
+                std::int32_t* const group_sums = OUT ? sums : sums + j;
+                mix_group_of<true, false>(tracks, std::min(GROUP_SIZE, count), group_sums, nullptr, stretch);
                 for (std::int32_t i = GROUP_SIZE; i < count; i += GROUP_SIZE) {
-                    mix_group_of<false, false>(tracks + i, std::min(GROUP_SIZE, count - i), sums, out + j,
-                                               stretch);
+                    mix_group_of<false, false>(tracks + i, std::min(GROUP_SIZE, count - i), group_sums,
+                                               nullptr, stretch);
                 }
-                for (std::int32_t k = 0; k < stretch; ++k) {
-                    out[j + k] = clip_to_sample(sums[k]);
+                if constexpr (OUT) {
+                    for (std::int32_t k = 0; k < stretch; ++k) {
+                        out[j + k] = clip_to_sample(sums[k]);
+                    }
                 }
             }
             j += stretch;
@@ -209,46 +214,29 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
             sum += step_with_test(t);
             t.run = t.run > 0 ? t.run - 1 : steps_without_test(t, n - j - 1);
         }
-        out[j] = clip_to_sample(sum);
+        if constexpr (OUT) {
+            out[j] = clip_to_sample(sum);
+        } else {
+            sums[j] = sum;
+        }
         ++j;
     }
 }
 
-// As mix_tracks, but the sums stay in sums[0..n-1], unclipped; no tracks leave silence.
+// Mixes count tracks (at least one) into out[0..n-1], clipped.
+void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int16_t* out, std::int32_t n)
+{
+    mix_stretches<true>(tracks, count, sums, out, n);
+}
+
+// Sums count tracks into sums[0..n-1], unclipped; no tracks leave silence.
 void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int32_t n)
 {
     if (count == 0) {
         std::fill_n(sums, n, 0);
         return;
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        tracks[i].run = steps_without_test(tracks[i], n);
-    }
-    for (std::int32_t j = 0; j < n;) {
-        std::int32_t stretch = n - j;
-        for (std::int32_t i = 0; i < count; ++i) {
-            stretch = std::min(stretch, tracks[i].run);
-        }
-        if (stretch > 0) {
-            mix_group_of<true, false>(tracks, std::min(GROUP_SIZE, count), sums + j, nullptr, stretch);
-            for (std::int32_t i = GROUP_SIZE; i < count; i += GROUP_SIZE) {
-                mix_group_of<false, false>(tracks + i, std::min(GROUP_SIZE, count - i), sums + j, nullptr,
-                                           stretch);
-            }
-            j += stretch;
-            if (j == n) {
-                break;
-            }
-        }
-        std::int32_t sum = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            Track& t = tracks[i];
-            sum += step_with_test(t);
-            t.run = t.run > 0 ? t.run - 1 : steps_without_test(t, n - j - 1);
-        }
-        sums[j] = sum;
-        ++j;
-    }
+    mix_stretches<false>(tracks, count, sums, nullptr, n);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -523,6 +524,48 @@ TEST(Modrender, AmigaPanningAndSeparation)
             }
         }
     }
+}
+
+// Every channel of a 32-channel module at once, on notes of different lengths and pitches, some looped: each
+// side mixes more voices than one group of the mixer takes, and their stretches end at different samples. At
+// separation 0 both sides are half the demo's mono mix of all of them, sample for sample.
+TEST(Modrender, ManyVoicesOnEachSideMixAsTheMonoMix)
+{
+    const ScratchFolder scratch("many");
+    ModuleBuilder m;
+    m.tag = "32CH";
+    m.channels = 32;
+    // Quiet enough that the 32 voices together never clip: 32 x 128 x the gain of volume 4.
+    m.sample(1, {4000, 0, 4, 1000, 3000});
+    m.sample(2, {1500, 0, 4, 0, 0});
+    std::string row;
+    for (int c = 0; c < m.channels; ++c) {
+        const int note = c * 5 % 21;
+        row += std::string(c == 0 ? "" : " | ") + "CDEFGAB"[note % 7] + "-" + std::to_string(1 + note / 7) +
+               (c % 3 == 0 ? " 02 ..." : " 01 ...");
+    }
+    m.row(0, 0, row);
+    const fs::path module = scratch / "many.mod";
+    write_file(module, m.build());
+    const std::string seconds = "0.5";
+    const fs::path mono_wav = scratch / "mono.wav";
+    const fs::path stereo_wav = scratch / "stereo.wav";
+    ASSERT_EQ(run_modrender({"--demo", "--seconds", seconds, module.string(), mono_wav.string()}).status, 0);
+    const ToolRun run = run_modrender({"--tick-rate", "41", "--separation", "0", "--seconds", seconds,
+                                       module.string(), stereo_wav.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Wav mono = read_wav(mono_wav);
+    const Wav stereo = read_wav(stereo_wav);
+    ASSERT_EQ(stereo.frames(), mono.frames());
+    int loudest = 0;
+    for (std::size_t j = 0; j < mono.frames(); ++j) {
+        const int a = mono.at(j, 0);
+        loudest = std::max(loudest, std::abs(a));
+        ASSERT_EQ(stereo.at(j, 0), a >> 1) << "frame " << j;
+        ASSERT_EQ(stereo.at(j, 1), a >> 1) << "frame " << j;
+    }
+    EXPECT_GT(loudest, 1000);
+    EXPECT_LT(loudest, 32767);
 }
 
 TEST(Modrender, LoopsPlayTheSongThroughNTimes)
