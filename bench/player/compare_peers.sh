@@ -13,7 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-usage() { sed -n '6,11s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,12s/^# \{0,1\}//p' "$0"; }
+bad_usage() {
+    echo "compare_peers: $1" >&2
+    usage >&2
+    exit 2
+}
 
 runs=7
 seconds=180
@@ -21,20 +26,21 @@ build=build
 module=""
 while [ $# -gt 0 ]; do
     case "$1" in
-        --runs) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }; runs=$2; shift ;;
-        --seconds) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }; seconds=$2; shift ;;
-        --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$2; shift ;;
+        --runs) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || bad_usage "--runs takes a whole number above 0"
+            runs=$2; shift ;;
+        --seconds) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || bad_usage "--seconds takes a whole number above 0"
+            seconds=$2; shift ;;
+        --build) [ $# -ge 2 ] || bad_usage "--build takes a folder"; build=$2; shift ;;
         -h | --help) usage; exit 0 ;;
-        -*) echo "compare_peers: unknown option '$1'" >&2; usage >&2; exit 2 ;;
-        *) [ -z "$module" ] || { usage >&2; exit 2; }; module=$1 ;;
+        -*) bad_usage "unknown option '$1'" ;;
+        *) [ -z "$module" ] || bad_usage "one module at most, not '$module' and '$1'"; module=$1 ;;
     esac
     shift
 done
 module=${module:-tests/player/modules/flowerpower.mod}
 ours=$build/tools/modrender/vesperine-modrender
-for need in "$ours" "$module"; do
-    [ -e "$need" ] || { echo "compare_peers: '$need' is missing; build first" >&2; exit 1; }
-done
+[ -e "$ours" ] || { echo "compare_peers: '$ours' is missing; build first" >&2; exit 1; }
+[ -f "$module" ] || { echo "compare_peers: no module file '$module'" >&2; exit 1; }
 for peer in xmp openmpt123; do
     command -v "$peer" >/dev/null || { echo "compare_peers: $peer is missing; run scripts/setup.sh" >&2; exit 1; }
 done
