@@ -155,6 +155,14 @@ wait_for_size() {
 start_show --window
 wait_for_size 640x480 || fail "--window: a window of $(window_size)"
 echo "--window: 640x480"
+# The close key reaches the window manager only while the show's window has the focus: xdotool sends the keys
+# for any other window to that window alone, where Alt+F4 means nothing.
+xdotool windowactivate "$window" 2>>"$work/quiet.log" || true
+for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>>"$work/quiet.log")" = "$window" ] && break
+    sleep 0.1
+done
+[ "$(xdotool getwindowfocus 2>>"$work/quiet.log")" = "$window" ] || fail "--window: the window never had the focus"
 xdotool key --window "$window" alt+F4
 expect_end 0 10 "the window manager's close action"
 
