@@ -24,15 +24,21 @@ def main(argv):
         return 2
     target, folder, names = argv[1], argv[2], argv[3:]
     part = target + '.part'
-    with zipfile.ZipFile(part, 'w', compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-        for name in names:
-            entry = zipfile.ZipInfo(name, date_time=RELEASE_TIME)
-            entry.compress_type = zipfile.ZIP_DEFLATED
-            entry.create_system = 3  # Unix, so that the permissions below are read
-            entry.external_attr = (0o100000 | FILE_MODE) << 16
-            with open(os.path.join(folder, name), 'rb') as source:
-                archive.writestr(entry, source.read())
-    os.replace(part, target)
+    try:
+        with zipfile.ZipFile(part, 'w', compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+            for name in names:
+                entry = zipfile.ZipInfo(name, date_time=RELEASE_TIME)
+                entry.compress_type = zipfile.ZIP_DEFLATED
+                entry.create_system = 3  # Unix, so that the permissions below are read
+                entry.external_attr = (0o100000 | FILE_MODE) << 16
+                with open(os.path.join(folder, name), 'rb') as source:
+                    archive.writestr(entry, source.read())
+        os.replace(part, target)
+    except OSError as error:
+        if os.path.exists(part):
+            os.remove(part)
+        print(f'pack_zip: {target} not written: {error.filename}: {error.strerror}', file=sys.stderr)
+        return 1
     return 0
 
 
