@@ -17,9 +17,20 @@ def inline_script(text, attributes=""):
 
 
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return
     if len(sys.argv) != 3:
-        sys.exit(__doc__.strip())
+        print(__doc__.strip(), file=sys.stderr)
+        sys.exit(2)
     site, output = sys.argv[1], sys.argv[2]
+    try:
+        write_page(site, output)
+    except (OSError, ValueError) as error:
+        sys.exit(f"single_page.py: {output} not written: {error}")
+
+
+def write_page(site, output):
 
     def read(name, mode="r"):
         with open(os.path.join(site, name), mode) as f:
@@ -43,9 +54,13 @@ def main():
 
     # Complete under its name or not there at all.
     temporary = output + ".part"
-    with open(temporary, "w") as f:
-        f.write(page)
-    os.replace(temporary, output)
+    try:
+        with open(temporary, "w") as f:
+            f.write(page)
+        os.replace(temporary, output)
+    finally:
+        if os.path.exists(temporary):
+            os.remove(temporary)
 
 
 if __name__ == "__main__":
