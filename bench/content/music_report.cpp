@@ -1,6 +1,7 @@
 // The music half of the content report: reads one or more modules and prints, side by side, what the song's
-// goals are judged by (its notes, its expression, its drums, its loudness), and writes each module as the
-// show's player plays it to a WAV file for a spectrogram.
+// goals are judged by (its notes, how its lead and bass move, its expression, its drums, its loudness, the
+// places where its voices rub), and writes each module as the show's player plays it to a WAV file for a
+// spectrogram.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/music/instruments.h"
 #include "content/music/song_analysis.h"
 #include "content/music/song_measures.h"
 #include "output/wav_writer.h"
@@ -21,13 +23,18 @@ namespace {
 constexpr const char* Usage =
     "usage: content_music_report [options] MODULE [OTHER_MODULE ...]\n"
     "Prints the music figures of MODULE and of every OTHER_MODULE side by side, with the goals beside them:\n"
-    "notes, ranges, volume slides and cuts, how long the drum hits ring, loudness and clipping, each played "
-    "as\n"
-    "the show plays it (41 ticks per second, master volume 64).\n"
+    "notes, ranges, how the lead and the bass move, volume slides and cuts, how long the drum hits ring,\n"
+    "loudness and clipping, each played as the show plays it (41 ticks per second, master volume 64); then\n"
+    "every place where two pitched voices rub (a semitone, a major seventh, a tritone) for more than a row.\n"
     "Options for MODULE (the other modules' drums and lead are guessed):\n"
     "  --drums LIST     the drum samples, e.g. 1-12 or 1,2,5 (default: one-shot samples played on <= 2 "
     "notes)\n"
     "  --lead N         the lead's sample (default: guessed from the notes)\n"
+    "  --bass LIST      the bass's samples (default: the tune whose notes lie lowest)\n"
+    "  --recipes        MODULE's samples are the show's instruments: each one's pitch and chord are read "
+    "from\n"
+    "                   its recipe (otherwise a note sounds as written, C-1 as C2, and only drums are "
+    "unpitched)\n"
     "  --chorus ORDERS  the chorus's orders, e.g. 8,9, and\n"
     "  --finale ORDERS  the finale's, e.g. 16,17: its cells are compared with the chorus's order for order,\n"
     "                   its loudness with that of every order that plays the chorus's patterns\n"
@@ -185,6 +192,19 @@ int main(int argc, char** argv)
                 const std::vector<int> lead = parse_list(value());
                 choices.lead =
                     lead.size() == 1 ? lead[0] : throw std::invalid_argument("--lead takes one sample");
+            } else if (arg == "--bass") {
+                choices.bass = parse_list(value());
+            } else if (arg == "--recipes") {
+                choices.pitches.resize(1);
+                for (const music::Instrument& instrument : music::instruments()) {
+                    music::SamplePitch pitch;
+                    pitch.pitched = instrument.pitch > 0.0;
+                    pitch.offset = static_cast<int>(instrument.pitch) - instrument.reference_note;
+                    if (!instrument.chord.empty()) {
+                        pitch.chord.assign(instrument.chord.begin(), instrument.chord.end());
+                    }
+                    choices.pitches.push_back(pitch);
+                }
             } else if (arg == "--chorus") {
                 chorus = parse_list(value());
             } else if (arg == "--finale") {
@@ -298,6 +318,38 @@ int main(int argc, char** argv)
          [](const Column& c) { return std::to_string(c.measures.drum_channels.size()); }},
         {"drum hits ringing half", ">= 75 %",
          [](const Column& c) { return share(c.measures.drum_hits_ringing, c.measures.drum_hits); }},
+        {"lead notes on the beat", "<= 54 %",
+         [](const Column& c) { return share(c.measures.lead_line.on_beat, c.measures.lead_line.notes); }},
+        {"lead notes syncopated", ">= 11 %",
+         [](const Column& c) { return share(c.measures.lead_line.syncopated, c.measures.lead_line.notes); }},
+        {"lead notes on 16th rows", ">= 19 %",
+         [](const Column& c) { return share(c.measures.lead_line.sixteenths, c.measures.lead_line.notes); }},
+        {"lead intervals: steps", "",
+         [](const Column& c) { return share(c.measures.lead_line.steps, c.measures.lead_line.intervals); }},
+        {"lead intervals: thirds", "<= 26 %",
+         [](const Column& c) { return share(c.measures.lead_line.thirds, c.measures.lead_line.intervals); }},
+        {"lead turns per move", ">= 0.46",
+         [](const Column& c) { return fixed(c.measures.lead_line.turns_per_move(), 2); }},
+        {"lead range in 16 bars (median)", ">= 16.5",
+         [](const Column& c) { return fixed(c.measures.lead_line.median_range, 1); }},
+        {"lead contour (bits)", "",
+         [](const Column& c) { return fixed(c.measures.lead_line.contour_bits, 2); }},
+        {"bass intervals: steps", ">= 8 %",
+         [](const Column& c) { return share(c.measures.bass_line.steps, c.measures.bass_line.intervals); }},
+        {"pitched notes off the beat", "",
+         [](const Column& c) { return share(c.measures.pitched_off_beat, c.measures.pitched_notes); }},
+        {"rows with a semitone", "",
+         [](const Column& c) {
+             return share(c.measures.rubbing_rows[music::Clash::SEMITONE], c.measures.rows);
+         }},
+        {"rows with a major seventh", "",
+         [](const Column& c) {
+             return share(c.measures.rubbing_rows[music::Clash::MAJOR_SEVENTH], c.measures.rows);
+         }},
+        {"rows with a tritone", "",
+         [](const Column& c) {
+             return share(c.measures.rubbing_rows[music::Clash::TRITONE], c.measures.rows);
+         }},
         {"finale cells = chorus's", "<= 40 %",
          in_sections([](const Column& c) { return share(c.likeness.equal_cells, c.likeness.note_cells); })},
         {"finale - chorus (LU)", ">= +1.0",
@@ -346,6 +398,17 @@ int main(int argc, char** argv)
         for (const music::DrumRing& ring : c.measures.drum_rings) {
             std::printf("  %2d %-22s %3d of %3d\n", ring.sample, sample_name(c.bytes, ring.sample).c_str(),
                         ring.ringing, ring.hits);
+        }
+        static constexpr const char* Kinds[3] = {"semitone", "major 7th", "tritone"};
+        std::printf("  voices rubbing for more than a row (order.row, rows, channels 1-%d):\n",
+                    c.measures.channels);
+        for (const music::Clash& clash : c.measures.clashes) {
+            std::printf("  %2d.%02d %2d rows  %-9s  %d %-18s %-4s against %d %-18s %s\n", clash.order,
+                        clash.row, clash.rows, Kinds[clash.kind], clash.channels[0] + 1,
+                        sample_name(c.bytes, clash.samples[0]).c_str(),
+                        music::pitch_name(clash.pitches[0]).c_str(), clash.channels[1] + 1,
+                        sample_name(c.bytes, clash.samples[1]).c_str(),
+                        music::pitch_name(clash.pitches[1]).c_str());
         }
     }
     return 0;

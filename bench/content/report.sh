@@ -22,9 +22,10 @@ report_dir=$build/content-report
 mkdir -p "$report_dir/music" "$report_dir/pictures"
 cmake --build "$build" --target content_music_report content_picture_report >/dev/null
 
-# Our song: the drums are samples 1 to 12, the lead synth is sample 20; the chorus plays at orders 8 and 9
-# (and again at 14 and 15), the finale at orders 16 and 17.
-"$build/bench/content/content_music_report" --drums 1-12 --lead 20 --chorus 8,9 --finale 16,17 \
+# Our song: the drums are samples 1 to 12, the lead synth is sample 20, the bass the sub and the saw bass (13,
+# 14); the chorus plays at orders 8 and 9 (and again at 14 and 15), the finale at orders 16 and 17.
+"$build/bench/content/content_music_report" --drums 1-12 --lead 20 --bass 13,14 --recipes \
+    --chorus 8,9 --finale 16,17 \
     --wav-dir "$report_dir/music" "$build/content/module.mod" "$@"
 
 for wav in "$report_dir"/music/*.wav; do

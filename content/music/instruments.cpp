@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "content/music/notation.h"
 #include "content/music/synth.h"
 
 namespace music {
@@ -324,14 +325,12 @@ void render_chord_pad(std::vector<double>& out, double rate, const Instrument& s
 
 void render_minor_pad(std::vector<double>& out, double rate, const Instrument& self)
 {
-    static constexpr double Intervals[5] = {0.0, 7.0, 12.0, 15.0, 19.0};
-    render_chord_pad(out, rate, self, Intervals, 5, 0xD00D);
+    render_chord_pad(out, rate, self, self.chord.data(), static_cast<int>(self.chord.size()), 0xD00D);
 }
 
 void render_major_pad(std::vector<double>& out, double rate, const Instrument& self)
 {
-    static constexpr double Intervals[5] = {0.0, 7.0, 12.0, 16.0, 19.0};
-    render_chord_pad(out, rate, self, Intervals, 5, 0xE00E);
+    render_chord_pad(out, rate, self, self.chord.data(), static_cast<int>(self.chord.size()), 0xE00E);
 }
 
 void render_strings(std::vector<double>& out, double rate, const Instrument& self)
@@ -512,8 +511,7 @@ void render_down_sweep(std::vector<double>& out, double rate, const Instrument&)
 
 void render_stab(std::vector<double>& out, double rate, const Instrument& self)
 {
-    static constexpr double Intervals[5] = {0.0, 3.0, 7.0, 10.0, 12.0};
-    for (double interval : Intervals) {
+    for (double interval : self.chord) {
         for (double detune : {-0.08, 0.08}) {
             const double hz = midi_hz(self.pitch + interval + detune);
             for (int h = 1; hz * h < rate * 0.45; ++h) {
@@ -541,6 +539,10 @@ constexpr int points(double seconds, double rate)
 }
 
 constexpr int NO_LOOP = 2;
+constexpr std::span<const double> ONE_TONE;
+constexpr double MINOR_PAD[5] = {0.0, 7.0, 12.0, 15.0, 19.0};
+constexpr double MAJOR_PAD[5] = {0.0, 7.0, 12.0, 16.0, 19.0};
+constexpr double MINOR_SEVENTH[5] = {0.0, 3.0, 7.0, 10.0, 12.0};
 constexpr double UNPITCHED = 0.0;
 // The reverse cymbal lasts ten rows, so that it peaks on the downbeat it is played towards.
 constexpr int REVERSE_CYMBAL_POINTS = points(10.0 * ROW_SECONDS, RATE_A3);
@@ -557,33 +559,34 @@ constexpr int ARP_LOOP = 2028;
 // whole set sits about 1 dB below where the song's body would reach full scale, so that the finale, which
 // sets its own volumes, can play louder than the rest without clipping.
 constexpr Instrument Table[INSTRUMENT_COUNT] = {
-    {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 39, render_kick},
-    {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 45, render_snare},
-    {"hand clap", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 37, render_clap},
-    {"closed hi-hat", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 27, render_closed_hat},
-    {"open hi-hat", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 25, render_open_hat},
-    {"tom", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 45, render_tom},
-    {"crash cymbal", NOTE_A3, UNPITCHED, 0, 0, NO_LOOP, 30, render_crash},
-    {"ride cymbal", NOTE_A3, UNPITCHED, points(1.8, RATE_A3), 0, NO_LOOP, 21, render_ride},
-    {"rimshot", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 30, render_rimshot},
-    {"shaker", NOTE_A3, UNPITCHED, points(0.16, RATE_A3), 0, NO_LOOP, 20, render_shaker},
-    {"impact boom", NOTE_A3, UNPITCHED, points(2.2, RATE_A3), 0, NO_LOOP, 50, render_impact},
-    {"reverse cymbal", NOTE_A3, UNPITCHED, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 30, render_reverse_cymbal},
-    {"sub bass", NOTE_C3, 36.0, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 34, render_sub_bass},
-    {"saw bass", NOTE_C3, 36.0, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 30, render_saw_bass},
-    {"pad minor chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_minor_pad},
-    {"pad major chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, render_major_pad},
-    {"string ensemble", NOTE_C3, 60.0, 6630 + 19888 + 2, 6630, 19888, 27, render_strings},
-    {"choir ah", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 27, render_choir_ah},
-    {"choir oo", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 27, render_choir_oo},
-    {"lead synth", NOTE_C3, 72.0, 830 + 8288 + 2, 830, 8288, 36, render_lead},
-    {"pluck", NOTE_C3, 72.0, points(1.0, RATE_C3), 0, NO_LOOP, 36, render_pluck},
-    {"glass bell", NOTE_C3, 72.0, points(2.6, RATE_C3), 0, NO_LOOP, 27, render_bell},
-    {"electric piano", NOTE_C3, 60.0, points(1.8, RATE_C3), 0, NO_LOOP, 21, render_electric_piano},
-    {"arp pulse", NOTE_C3, 72.0, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 21, render_arp_pulse},
-    {"noise riser", NOTE_C3, UNPITCHED, RISER_POINTS, 0, NO_LOOP, 39, render_riser},
-    {"down sweep", NOTE_C3, UNPITCHED, points(1.6, RATE_C3), 0, NO_LOOP, 30, render_down_sweep},
-    {"minor seventh stab", NOTE_C3, 60.0, points(0.8, RATE_C3), 0, NO_LOOP, 27, render_stab},
+    {"kick drum", NOTE_A3, UNPITCHED, points(0.42, RATE_A3), 0, NO_LOOP, 39, ONE_TONE, render_kick},
+    {"snare drum", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 45, ONE_TONE, render_snare},
+    {"hand clap", NOTE_A3, UNPITCHED, points(0.40, RATE_A3), 0, NO_LOOP, 37, ONE_TONE, render_clap},
+    {"closed hi-hat", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 27, ONE_TONE, render_closed_hat},
+    {"open hi-hat", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 25, ONE_TONE, render_open_hat},
+    {"tom", NOTE_A3, UNPITCHED, points(0.55, RATE_A3), 0, NO_LOOP, 45, ONE_TONE, render_tom},
+    {"crash cymbal", NOTE_A3, UNPITCHED, 0, 0, NO_LOOP, 30, ONE_TONE, render_crash},
+    {"ride cymbal", NOTE_A3, UNPITCHED, points(1.8, RATE_A3), 0, NO_LOOP, 21, ONE_TONE, render_ride},
+    {"rimshot", NOTE_A3, UNPITCHED, points(0.12, RATE_A3), 0, NO_LOOP, 30, ONE_TONE, render_rimshot},
+    {"shaker", NOTE_A3, UNPITCHED, points(0.16, RATE_A3), 0, NO_LOOP, 20, ONE_TONE, render_shaker},
+    {"impact boom", NOTE_A3, UNPITCHED, points(2.2, RATE_A3), 0, NO_LOOP, 50, ONE_TONE, render_impact},
+    {"reverse cymbal", NOTE_A3, UNPITCHED, REVERSE_CYMBAL_POINTS, 0, NO_LOOP, 30, ONE_TONE,
+     render_reverse_cymbal},
+    {"sub bass", NOTE_C3, 36.0, 1200 + BASS_LOOP + 2, 1200, BASS_LOOP, 34, ONE_TONE, render_sub_bass},
+    {"saw bass", NOTE_C3, 36.0, 6630 + BASS_LOOP + 2, 6630, BASS_LOOP, 30, ONE_TONE, render_saw_bass},
+    {"pad minor chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, MINOR_PAD, render_minor_pad},
+    {"pad major chord", NOTE_C3, 60.0, 9944 + 26518 + 2, 9944, 26518, 30, MAJOR_PAD, render_major_pad},
+    {"string ensemble", NOTE_C3, 60.0, 6630 + 19888 + 2, 6630, 19888, 27, ONE_TONE, render_strings},
+    {"choir ah", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 27, ONE_TONE, render_choir_ah},
+    {"choir oo", NOTE_C3, 60.0, 8288 + 29834 + 2, 8288, 29834, 27, ONE_TONE, render_choir_oo},
+    {"lead synth", NOTE_C3, 72.0, 830 + 8288 + 2, 830, 8288, 36, ONE_TONE, render_lead},
+    {"pluck", NOTE_C3, 72.0, points(1.0, RATE_C3), 0, NO_LOOP, 36, ONE_TONE, render_pluck},
+    {"glass bell", NOTE_C3, 72.0, points(2.6, RATE_C3), 0, NO_LOOP, 27, ONE_TONE, render_bell},
+    {"electric piano", NOTE_C3, 60.0, points(1.8, RATE_C3), 0, NO_LOOP, 21, ONE_TONE, render_electric_piano},
+    {"arp pulse", NOTE_C3, 72.0, 200 + ARP_LOOP + 2, 200, ARP_LOOP, 21, ONE_TONE, render_arp_pulse},
+    {"noise riser", NOTE_C3, UNPITCHED, RISER_POINTS, 0, NO_LOOP, 39, ONE_TONE, render_riser},
+    {"down sweep", NOTE_C3, UNPITCHED, points(1.6, RATE_C3), 0, NO_LOOP, 30, ONE_TONE, render_down_sweep},
+    {"minor seventh stab", NOTE_C3, 60.0, points(0.8, RATE_C3), 0, NO_LOOP, 27, MINOR_SEVENTH, render_stab},
 };
 constexpr int CRASH = 6;
 
@@ -679,6 +682,30 @@ std::vector<std::int8_t> render_instrument(const Instrument& instrument)
     data[0] = 0;
     data[1] = 0;
     return data;
+}
+
+void check_instrument_cells(const Pattern& pattern, const std::string& source)
+{
+    for (int c = 0; c < CHANNELS; ++c) {
+        int sample = 0;
+        for (int row = 0; row < ROWS; ++row) {
+            const Cell& cell = pattern[static_cast<std::size_t>(row * CHANNELS + c)];
+            const std::string where =
+                source + ": row " + std::to_string(row) + ", channel " + std::to_string(c + 1) + ": ";
+            if (cell.sample > INSTRUMENT_COUNT) {
+                throw NotationError(where + "sample " + std::to_string(cell.sample) + ", but only 1 to " +
+                                    std::to_string(INSTRUMENT_COUNT) + " hold an instrument");
+            }
+            sample = cell.sample != 0 ? cell.sample : sample;
+            const bool arpeggio = cell.command == 0 && cell.parameter != 0;
+            if (arpeggio && sample != 0 &&
+                !instruments()[static_cast<std::size_t>(sample - 1)].chord.empty()) {
+                throw NotationError(where + "an arpeggio over the " +
+                                    instruments()[static_cast<std::size_t>(sample - 1)].name +
+                                    ", which sounds a chord of its own");
+            }
+        }
+    }
 }
 
 std::array<SampleSlot, SAMPLE_SLOTS> render_sample_slots()

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "content/music/module_format.h"
@@ -20,6 +22,9 @@ struct Instrument {
     int loop_start;
     int loop_length;
     int volume;
+    // The tones of a sample that sounds a chord, in semitones above `pitch`; empty for a single tone. A chord
+    // takes no arpeggio (0xy): its own tones would cycle into other chords.
+    std::span<const double> chord;
     // Fills out (length points, all 0 on entry) with the sound at rate points per second.
     void (*render)(std::vector<double>& out, double rate, const Instrument& self);
 };
@@ -34,6 +39,12 @@ const std::array<Instrument, INSTRUMENT_COUNT>& instruments();
 // loop's first two, so that the loop is seamless whether a player wraps before or after the loop's end point.
 // Throws std::logic_error when a recipe renders silence or a loop that does not repeat exactly. Any thread.
 std::vector<std::int8_t> render_instrument(const Instrument& instrument);
+
+// Checks that every cell of a written pattern asks of its instrument only what the instrument can give: its
+// sample names a slot that holds an instrument, and no arpeggio plays over a chord, on the row that strikes
+// the chord or on the rows after it on the same channel. A pattern starts with no sample on any channel.
+// Throws NotationError ("source: row R, channel C: what is wrong"). Any thread.
+void check_instrument_cells(const Pattern& pattern, const std::string& source);
 
 // All 31 slots: the instruments, then empty slots. Any thread.
 std::array<SampleSlot, SAMPLE_SLOTS> render_sample_slots();

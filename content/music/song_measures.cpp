@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace music {
 
@@ -19,6 +21,7 @@ constexpr double PERIOD_CLOCK = 3546836.0;
 struct SampleHeader {
     std::uint32_t length = 0;  // bytes
     bool looped = false;
+    int volume = 64;
 };
 
 struct Cell {
@@ -89,6 +92,7 @@ Module read_module(std::span<const std::uint8_t> bytes)
         SampleHeader& h = m.samples[static_cast<std::size_t>(s)];
         h.length = 2u * (static_cast<std::uint32_t>(bytes[at + 22]) << 8 | bytes[at + 23]);
         h.looped = 2u * (static_cast<std::uint32_t>(bytes[at + 28]) << 8 | bytes[at + 29]) > 2;
+        h.volume = std::min<int>(bytes[at + 25], 64);
     }
     return m;
 }
@@ -172,7 +176,254 @@ int effect_tick(int x, int speed)
     return x >= speed ? speed - 1 : x;
 }
 
+// What one channel sounds on one played row, as heard at the row's start.
+struct Voice {
+    int sample = 0;  // 0: nothing audible
+    int note = 0;
+    int arpeggio = 0;     // the row's 0xy parameter, 0 for none
+    bool struck = false;  // the note starts on this row (a tone portamento's goal counts as a new note)
+};
+
+// Plays every channel row by row: which note sounds at each row's start and how loud. Returns the voices
+// row-major (rows.size() x channels).
+std::vector<Voice> play_voices(const Module& m, const std::vector<PlayedRow>& rows, double tick_rate)
+{
+    std::vector<Voice> voices(rows.size() * static_cast<std::size_t>(m.channels));
+    for (int c = 0; c < m.channels; ++c) {
+        int sample = 0;
+        int playing = 0;
+        int note = 0;
+        int volume = 0;
+        double runs_out = 0.0;  // the tick at which a one-shot note ends
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const PlayedRow& r = rows[i];
+            const Cell cell = m.cell(r.pattern, r.row, c);
+            if (cell.sample != 0) {
+                sample = cell.sample;
+                volume = m.samples[static_cast<std::size_t>(sample)].volume;
+            }
+            const bool glide = cell.command == 0x3 || cell.command == 0x5;
+            bool struck = false;
+            if (cell.period != 0 && sample != 0 && m.samples[static_cast<std::size_t>(sample)].length > 2) {
+                note = period_note(cell.period);
+                struck = true;
+                if (!glide || playing == 0) {
+                    playing = sample;
+                    const SampleHeader& h = m.samples[static_cast<std::size_t>(sample)];
+                    const std::uint32_t offset = cell.command == 0x9 ? 256u * cell.parameter : 0u;
+                    const std::uint32_t length = offset < h.length ? h.length - offset : 0;
+                    runs_out = h.looped ? 1e300
+                                        : static_cast<double>(r.tick) +
+                                              length / (PERIOD_CLOCK / cell.period) * tick_rate;
+                }
+            }
+            if (cell.command == 0xC) {
+                volume = std::min(cell.parameter, 64);
+            }
+            Voice& v = voices[i * static_cast<std::size_t>(m.channels) + static_cast<std::size_t>(c)];
+            if (playing != 0 && volume >= AUDIBLE_VOLUME && static_cast<double>(r.tick) < runs_out) {
+                v = Voice{playing, note, cell.command == 0x0 ? cell.parameter : 0, struck};
+            }
+            // What the row does to the volume after its first tick.
+            const int x = cell.parameter >> 4;
+            const int y = cell.parameter & 0x0F;
+            if (cell.command == 0xA || cell.command == 0x5 || cell.command == 0x6) {
+                volume += (x != 0 ? x : -y) * (r.speed - 1);
+            } else if (cell.command == 0xE && x == 0xA) {
+                volume += y;
+            } else if (cell.command == 0xE && x == 0xB) {
+                volume -= y;
+            } else if (cell.command == 0xE && x == 0xC && y != 0 && y < r.speed) {
+                volume = 0;
+            }
+            volume = std::clamp(volume, 0, 64);
+        }
+    }
+    return voices;
+}
+
+SamplePitch pitch_of(const MeasureChoices& choices, const std::vector<int>& drums, int sample)
+{
+    if (static_cast<std::size_t>(sample) < choices.pitches.size()) {
+        return choices.pitches[static_cast<std::size_t>(sample)];
+    }
+    SamplePitch pitch;
+    pitch.pitched = std::find(drums.begin(), drums.end(), sample) == drums.end();
+    return pitch;
+}
+
+double entropy_bits(const std::map<int, int>& counts)
+{
+    int total = 0;
+    for (const auto& [value, count] : counts) {
+        total += count;
+    }
+    double bits = 0.0;
+    for (const auto& [value, count] : counts) {
+        const double p = static_cast<double>(count) / total;
+        bits -= p * std::log2(p);
+    }
+    return bits;
+}
+
+LineMeasures measure_line(const Module& m, const std::vector<PlayedRow>& rows,
+                          const std::vector<Voice>& voices, const std::vector<int>& samples,
+                          const MeasureChoices& choices, const std::vector<int>& drums)
+{
+    const std::size_t channels = static_cast<std::size_t>(m.channels);
+    LineMeasures line;
+    std::vector<int> pitches;
+    struct Range {
+        int lowest = 1000;
+        int highest = -1000;
+        int notes = 0;
+    };
+    std::map<std::size_t, Range> ranges;  // by stretch of 16 bars
+    std::map<int, int> interval_counts;
+    int last_move = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            const Voice& v = voices[i * channels + c];
+            if (!v.struck || std::find(samples.begin(), samples.end(), v.sample) == samples.end()) {
+                continue;
+            }
+            const int pitch = v.note + pitch_of(choices, drums, v.sample).offset;
+            line.notes += 1;
+            line.on_beat += rows[i].row % 4 == 0 ? 1 : 0;
+            line.sixteenths += rows[i].row % 2 == 1 ? 1 : 0;
+            if (rows[i].row % 4 != 0) {
+                std::size_t beat = i + 1;
+                while (beat < rows.size() && rows[beat].row % 4 != 0) {
+                    ++beat;
+                }
+                bool held = beat < rows.size();
+                for (std::size_t k = i + 1; held && k <= beat; ++k) {
+                    const Voice& later = voices[k * channels + c];
+                    held = later.sample != 0 && !later.struck;
+                }
+                line.syncopated += held ? 1 : 0;
+            }
+            if (!pitches.empty()) {
+                const int interval = pitch - pitches.back();
+                line.intervals += 1;
+                line.steps += std::abs(interval) == 1 || std::abs(interval) == 2 ? 1 : 0;
+                line.thirds += std::abs(interval) == 3 || std::abs(interval) == 4 ? 1 : 0;
+                interval_counts[interval] += 1;
+                if (interval != 0) {
+                    line.moves += 1;
+                    line.turns += last_move != 0 && (interval > 0) != (last_move > 0) ? 1 : 0;
+                    last_move = interval;
+                }
+            }
+            pitches.push_back(pitch);
+            Range& range = ranges[i / 256];
+            range.lowest = std::min(range.lowest, pitch);
+            range.highest = std::max(range.highest, pitch);
+            range.notes += 1;
+        }
+    }
+    line.contour_bits = entropy_bits(interval_counts);
+    std::vector<double> spans;
+    for (const auto& [stretch, range] : ranges) {
+        if (range.notes >= 2) {
+            spans.push_back(range.highest - range.lowest);
+        }
+    }
+    if (!spans.empty()) {
+        std::sort(spans.begin(), spans.end());
+        const std::size_t half = spans.size() / 2;
+        line.median_range = spans.size() % 2 == 1 ? spans[half] : 0.5 * (spans[half - 1] + spans[half]);
+    }
+    return line;
+}
+
+// The rubbing intervals between the pitched voices of every two channels, row by row.
+void find_clashes(const Module& m, const std::vector<PlayedRow>& rows, const std::vector<Voice>& voices,
+                  const MeasureChoices& choices, SongMeasures& out)
+{
+    const std::size_t channels = static_cast<std::size_t>(m.channels);
+    struct Run {
+        Clash clash;
+        bool open = false;
+    };
+    // One run per pair of channels and kind.
+    std::map<std::array<int, 3>, Run> runs;
+    std::vector<std::vector<int>> tones(channels);
+    for (std::size_t i = 0; i <= rows.size(); ++i) {
+        std::array<bool, 3> any{};
+        std::map<std::array<int, 3>, std::array<int, 2>> found;  // pair and kind -> the tones
+        for (std::size_t c = 0; i < rows.size() && c < channels; ++c) {
+            tones[c].clear();
+            const Voice& v = voices[i * channels + c];
+            const SamplePitch pitch = pitch_of(choices, out.drums, v.sample);
+            if (v.sample == 0 || !pitch.pitched) {
+                continue;
+            }
+            for (int arp : {0, v.arpeggio >> 4, v.arpeggio & 0x0F}) {
+                for (int tone : pitch.chord) {
+                    tones[c].push_back(v.note + pitch.offset + arp + tone);
+                }
+            }
+            for (std::size_t a = 0; a < c; ++a) {
+                for (int ta : tones[a]) {
+                    for (int tb : tones[c]) {
+                        const int apart = std::abs(ta - tb) % 12;
+                        const int kind = apart == 1    ? Clash::SEMITONE
+                                         : apart == 11 ? Clash::MAJOR_SEVENTH
+                                         : apart == 6  ? Clash::TRITONE
+                                                       : -1;
+                        if (kind >= 0) {
+                            any[static_cast<std::size_t>(kind)] = true;
+                            found.try_emplace({static_cast<int>(a), static_cast<int>(c), kind},
+                                              std::array<int, 2>{ta, tb});
+                        }
+                    }
+                }
+            }
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            out.rubbing_rows[kind] += any[static_cast<std::size_t>(kind)] ? 1 : 0;
+        }
+        for (auto& [key, run] : runs) {
+            if (run.open && found.find(key) == found.end()) {
+                run.open = false;
+                if (run.clash.rows >= 2) {
+                    out.clashes.push_back(run.clash);
+                }
+            }
+        }
+        for (const auto& [key, pair] : found) {
+            Run& run = runs[key];
+            if (run.open) {
+                run.clash.rows += 1;
+                continue;
+            }
+            const std::size_t a = static_cast<std::size_t>(key[0]);
+            const std::size_t b = static_cast<std::size_t>(key[1]);
+            run.open = true;
+            run.clash = Clash{static_cast<Clash::Kind>(key[2]),
+                              rows[i].order,
+                              rows[i].row,
+                              1,
+                              {key[0], key[1]},
+                              {voices[i * channels + a].sample, voices[i * channels + b].sample},
+                              {pair[0], pair[1]}};
+        }
+    }
+    std::sort(out.clashes.begin(), out.clashes.end(), [](const Clash& x, const Clash& y) {
+        return std::tie(x.order, x.row, x.channels, x.kind) < std::tie(y.order, y.row, y.channels, y.kind);
+    });
+}
+
 }  // namespace
+
+std::string pitch_name(int pitch)
+{
+    static constexpr const char* Names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                              "F#", "G",  "G#", "A",  "A#", "B"};
+    const int octave = (pitch >= 0 ? pitch / 12 : (pitch - 11) / 12) - 1;
+    return Names[pitch - (octave + 1) * 12] + std::to_string(octave);
+}
 
 std::array<char, 4> note_name(int note)
 {
@@ -346,6 +597,38 @@ SongMeasures measure_song(std::span<const std::uint8_t> module, const MeasureCho
         out.drum_hits_ringing += ring.ringing;
     }
     out.drum_channels.assign(drum_channels.begin(), drum_channels.end());
+
+    // The bass: as chosen, or the lowest of the tunes.
+    if (!choices.bass.empty()) {
+        out.bass = choices.bass;
+    } else {
+        double lowest = 1e9;
+        for (const auto& [sample, notes] : notes_of) {
+            const std::vector<int>& onsets = onsets_of[sample];
+            if (is_drum(sample) || notes.size() < 3 || !pitch_of(choices, out.drums, sample).pitched) {
+                continue;
+            }
+            const double offset = pitch_of(choices, out.drums, sample).offset;
+            const double average = offset + std::accumulate(onsets.begin(), onsets.end(), 0.0) /
+                                                static_cast<double>(onsets.size());
+            if (average < lowest) {
+                lowest = average;
+                out.bass = {sample};
+            }
+        }
+    }
+
+    const std::vector<Voice> voices = play_voices(m, rows, choices.tick_rate);
+    out.lead_line = measure_line(m, rows, voices, {out.lead}, choices, out.drums);
+    out.bass_line = measure_line(m, rows, voices, out.bass, choices, out.drums);
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        const Voice& v = voices[i];
+        if (v.struck && pitch_of(choices, out.drums, v.sample).pitched) {
+            out.pitched_notes += 1;
+            out.pitched_off_beat += rows[i / static_cast<std::size_t>(m.channels)].row % 4 != 0 ? 1 : 0;
+        }
+    }
+    find_clashes(m, rows, voices, choices, out);
     return out;
 }
 

@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "content/music/instruments.h"
 #include "content/music/module_format.h"
+#include "content/music/notation.h"
 #include "tests/music/module_file.h"
 
 namespace {
@@ -95,6 +97,50 @@ TEST(Instruments, SlotsFollowTheTableAndFillTheSampleBytes)
         }
     }
     EXPECT_EQ(total, 712248);
+}
+
+TEST(Instruments, CellsAskOnlyWhatTheirInstrumentGives)
+{
+    // Cells on channel 2 (row, sample, effect command and parameter); what the check says, "" for nothing.
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> cells;
+        const char* refusal;
+    };
+    constexpr int STAB = 27;
+    constexpr int ARP_PULSE = 24;
+    constexpr int PAD = 15;
+    const Case cases[] = {
+        {"an arpeggio on the chord it strikes", {{0, STAB, 0, 0x37}}, "row 0, channel 2: an arpeggio over"},
+        {"an arpeggio under a chord still sounding",
+         {{0, STAB, 0xC, 0x20}, {3, 0, 0, 0x47}},
+         "row 3, channel 2"},
+        {"a pad's chord with the arpeggio's rest", {{0, PAD, 0, 0x00}, {1, 0, 0, 0x00}}, ""},
+        {"the arpeggio pulse", {{0, ARP_PULSE, 0, 0x37}, {1, 0, 0, 0x37}}, ""},
+        {"the chord replaced before the arpeggio", {{0, STAB, 0, 0}, {2, ARP_PULSE, 0, 0x37}}, ""},
+        {"an empty slot",
+         {{5, 28, 0, 0}},
+         "row 5, channel 2: sample 28, but only 1 to 27 hold an instrument"},
+    };
+    for (const Case& c : cases) {
+        music::Pattern pattern{};
+        for (const auto& [row, sample, command, parameter] : c.cells) {
+            music::Cell& cell = pattern[static_cast<std::size_t>(row * music::CHANNELS + 1)];
+            cell = music::Cell{sample != 0 ? 12 : music::NO_NOTE, sample, command, parameter};
+        }
+        std::string refusal;
+        try {
+            music::check_instrument_cells(pattern, "pattern");
+        } catch (const music::NotationError& error) {
+            refusal = error.what();
+        }
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(refusal, "") << c.what;
+        } else {
+            EXPECT_NE(refusal.find(std::string("pattern: ") + c.refusal), std::string::npos)
+                << c.what << ": " << refusal;
+        }
+    }
 }
 
 }  // namespace

@@ -160,6 +160,126 @@ TEST(SongMeasures, RefusesWhatIsNotAModule)
     EXPECT_THROW(music::measure_song(module, {}), music::ModuleFormatError);
 }
 
+// A lead (sample 4) over a bass (sample 3), both looped, in three patterns played 0, 1, 1, 1, 2: the lead's
+// notes in pattern 0 fall in the first 16 bars, those of pattern 2 in the next.
+std::vector<std::uint8_t> line_module()
+{
+    music::Song song;
+    song.orders = {0, 1, 1, 1, 2};
+    song.patterns.push_back(music::parse_pattern(
+        pattern_text({
+            {0, "D-1 03 ... | --- .. ... | --- .. ... | C-2 04 ..."},   // on the beat
+            {3, "--- .. ... | --- .. ... | --- .. ... | D-2 04 ..."},   // a sixteenth, held into row 4
+            {4, "D-1 03 ... | --- .. ... | --- .. ... | --- .. ..."},   //
+            {6, "--- .. ... | --- .. ... | --- .. ... | E-2 04 ..."},   // off the beat, silenced on row 7
+            {7, "--- .. ... | --- .. ... | --- .. ... | --- .. C00"},   //
+            {8, "E-1 03 ... | --- .. ... | --- .. ... | G-2 04 ..."},   // a third up
+            {9, "--- .. ... | --- .. ... | --- .. ... | F-2 04 ..."},   // a sixteenth, struck again on row 10
+            {10, "--- .. ... | --- .. ... | --- .. ... | F-2 04 ..."},  // held into row 12
+            {12, "A-1 03 ... | --- .. ... | --- .. ... | --- .. ..."},  //
+            {16, "--- .. ... | --- .. ... | --- .. ... | C-3 04 ..."},  // held to the last pattern
+        }),
+        "pattern 0"));
+    song.patterns.push_back(music::parse_pattern(pattern_text({}), "pattern 1"));
+    song.patterns.push_back(music::parse_pattern(pattern_text({
+                                                     {0, "--- .. ... | --- .. ... | --- .. ... | A-3 04 ..."},
+                                                     {4, "--- .. ... | --- .. ... | --- .. ... | A-1 04 ..."},
+                                                 }),
+                                                 "pattern 2"));
+    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
+    for (int i = 0; i < 4; ++i) {
+        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
+        slots[static_cast<std::size_t>(i)].data.assign(1000, 1);
+        slots[static_cast<std::size_t>(i)].loop_length = 1000;
+    }
+    return music::write_module(song, slots);
+}
+
+TEST(SongMeasures, HowTheLeadAndTheBassMove)
+{
+    const music::SongMeasures m = music::measure_song(line_module(), {});
+    EXPECT_EQ(m.lead, 4);
+    EXPECT_EQ(m.bass, (std::vector<int>{3}));
+
+    // C-2 D-2 E-2 G-2 F-2 F-2 C-3 | A-3 A-1: +2 +2 +3 -2 0 +7 +9 -24.
+    const music::LineMeasures& lead = m.lead_line;
+    EXPECT_EQ(lead.notes, 9);
+    EXPECT_EQ(lead.on_beat, 5);     // rows 0, 8, 16, and 0, 4 of the last pattern
+    EXPECT_EQ(lead.sixteenths, 2);  // rows 3 and 9
+    EXPECT_EQ(lead.syncopated, 2);  // rows 3 and 10; row 6 is silenced and row 9 struck again first
+    EXPECT_EQ(lead.intervals, 8);
+    EXPECT_EQ(lead.steps, 3);
+    EXPECT_EQ(lead.thirds, 1);
+    EXPECT_EQ(lead.moves, 7);
+    EXPECT_EQ(lead.turns, 3);                     // down to F-2, up to C-3, down to A-1
+    EXPECT_NEAR(lead.contour_bits, 2.75, 1e-12);  // +2 twice, six other intervals once: 1/4 * 2 + 6/8 * 3
+    EXPECT_DOUBLE_EQ(lead.median_range, 18.0);    // 12 (C-2 to C-3) and 24
+
+    // D-1 D-1 E-1 A-1.
+    const music::LineMeasures& bass = m.bass_line;
+    EXPECT_EQ(bass.notes, 4);
+    EXPECT_EQ(bass.intervals, 3);
+    EXPECT_EQ(bass.steps, 1);
+    EXPECT_EQ(bass.moves, 2);
+    EXPECT_EQ(m.pitched_notes, 13);
+    EXPECT_EQ(m.pitched_off_beat, 4);
+
+    // F-2 (F3) over the bass's E-1 (E2) on rows 9 to 11, until the bass moves to A-1.
+    ASSERT_EQ(m.clashes.size(), 1u);
+    const music::Clash& clash = m.clashes[0];
+    EXPECT_EQ(clash.kind, music::Clash::SEMITONE);
+    EXPECT_EQ(clash.order, 0);
+    EXPECT_EQ(clash.row, 9);
+    EXPECT_EQ(clash.rows, 3);
+    EXPECT_EQ(clash.channels, (std::array<int, 2>{0, 3}));
+    EXPECT_EQ(clash.samples, (std::array<int, 2>{3, 4}));
+    EXPECT_EQ(clash.pitches, (std::array<int, 2>{40, 53}));
+    EXPECT_EQ(music::pitch_name(clash.pitches[1]), "F3");
+}
+
+TEST(SongMeasures, ClashesHearChordsArpeggiosFadesAndRecipes)
+{
+    music::Song song;
+    song.orders = {0};
+    song.patterns.push_back(music::parse_pattern(
+        pattern_text({
+            {0, "C-1 01 ... | B-2 02 ... | --- .. ... | --- .. ..."},  // B3 over the chord's C2: two rows
+            {2, "--- .. ... | --- .. C00 | --- .. ... | --- .. ..."},  //
+            {8,
+             "--- .. 006 | C-2 02 C40 | C#2 03 ... | --- .. ..."},  // the arpeggio's C#3 and F#2 against C3,
+            {9, "--- .. 006 | --- .. ... | --- .. ... | --- .. ..."},   // the drum at C#2 against nothing
+            {20, "--- .. ... | C#1 02 A0F | --- .. ... | --- .. ..."},  // faded after one row: not listed
+        }),
+        "pattern 0"));
+    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
+    for (int i = 0; i < 3; ++i) {
+        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
+        slots[static_cast<std::size_t>(i)].data.assign(1000, 1);
+        slots[static_cast<std::size_t>(i)].loop_length = 1000;
+    }
+    music::MeasureChoices choices;
+    choices.pitches.resize(4);
+    choices.pitches[1].chord = {0, 4, 7};  // a major chord: C-1 sounds C2, E2 and G2
+    choices.pitches[3].pitched = false;
+    const music::SongMeasures m = music::measure_song(music::write_module(song, slots), choices);
+
+    ASSERT_EQ(m.clashes.size(), 3u);
+    const auto expect = [](const music::Clash& clash, music::Clash::Kind kind, int row, int low, int high) {
+        EXPECT_EQ(clash.kind, kind);
+        EXPECT_EQ(clash.row, row);
+        EXPECT_EQ(clash.rows, 2);
+        EXPECT_EQ(clash.channels, (std::array<int, 2>{0, 1}));
+        EXPECT_EQ(clash.pitches, (std::array<int, 2>{low, high}));
+    };
+    expect(m.clashes[0], music::Clash::MAJOR_SEVENTH, 0, 36, 59);
+    expect(m.clashes[1], music::Clash::SEMITONE, 8, 49, 48);
+    expect(m.clashes[2], music::Clash::TRITONE, 8, 42, 48);
+    // Row 20's C#2 rubs against the chord's C2 (a semitone) and G2 (a tritone) for its first row only.
+    EXPECT_EQ(m.rubbing_rows[music::Clash::SEMITONE], 3);
+    EXPECT_EQ(m.rubbing_rows[music::Clash::MAJOR_SEVENTH], 2);
+    EXPECT_EQ(m.rubbing_rows[music::Clash::TRITONE], 3);
+}
+
 TEST(Loudness, SineTonesMeasureAtTheirKnownLevel)
 {
     // A 1 kHz sine at half of full scale (-6.02 dB) is -9.03 LUFS: the K-weighting passes 1 kHz at 0 dB.
