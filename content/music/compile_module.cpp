@@ -64,14 +64,7 @@ int main(int argc, char** argv)
         for (int p = 0; p <= highest; ++p) {
             const std::string path = pattern_path(dir, p);
             song.patterns.push_back(music::parse_pattern(read_text(path), path));
-            for (std::size_t i = 0; i < song.patterns.back().size(); ++i) {
-                if (song.patterns.back()[i].sample > music::INSTRUMENT_COUNT) {
-                    throw music::NotationError(
-                        path + ": row " + std::to_string(i / music::CHANNELS) + " names sample " +
-                        std::to_string(song.patterns.back()[i].sample) + ", but only 1 to " +
-                        std::to_string(music::INSTRUMENT_COUNT) + " hold an instrument");
-                }
-            }
+            music::check_instrument_cells(song.patterns.back(), path);
         }
         const std::vector<std::uint8_t> file = music::write_module(song, music::render_sample_slots());
 
