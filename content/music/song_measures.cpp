@@ -176,6 +176,14 @@ int effect_tick(int x, int speed)
     return x >= speed ? speed - 1 : x;
 }
 
+// How many ticks a cell's note takes to play its sample through once, from the cell's offset (9xx) on.
+double sample_ticks(const SampleHeader& h, const Cell& cell, double tick_rate)
+{
+    const std::uint32_t offset = cell.command == 0x9 ? 256u * cell.parameter : 0u;
+    const std::uint32_t length = offset < h.length ? h.length - offset : 0;
+    return length / (PERIOD_CLOCK / cell.period) * tick_rate;
+}
+
 // What one channel sounds on one played row, as heard at the row's start.
 struct Voice {
     int sample = 0;  // 0: nothing audible
@@ -210,11 +218,8 @@ std::vector<Voice> play_voices(const Module& m, const std::vector<PlayedRow>& ro
                 if (!glide || playing == 0) {
                     playing = sample;
                     const SampleHeader& h = m.samples[static_cast<std::size_t>(sample)];
-                    const std::uint32_t offset = cell.command == 0x9 ? 256u * cell.parameter : 0u;
-                    const std::uint32_t length = offset < h.length ? h.length - offset : 0;
-                    runs_out = h.looped ? 1e300
-                                        : static_cast<double>(r.tick) +
-                                              length / (PERIOD_CLOCK / cell.period) * tick_rate;
+                    runs_out =
+                        h.looped ? 1e300 : static_cast<double>(r.tick) + sample_ticks(h, cell, tick_rate);
                 }
             }
             if (cell.command == 0xC) {
@@ -382,7 +387,7 @@ void find_clashes(const Module& m, const std::vector<PlayedRow>& rows, const std
             }
         }
         for (int kind = 0; kind < 3; ++kind) {
-            out.rubbing_rows[kind] += any[static_cast<std::size_t>(kind)] ? 1 : 0;
+            out.rubbing_rows[static_cast<std::size_t>(kind)] += any[static_cast<std::size_t>(kind)] ? 1 : 0;
         }
         for (auto& [key, run] : runs) {
             if (run.open && found.find(key) == found.end()) {
@@ -563,11 +568,8 @@ SongMeasures measure_song(std::span<const std::uint8_t> module, const MeasureCho
                 const std::int64_t at = r.tick + (delayed ? effect_tick(cell.parameter & 0x0F, r.speed) : 0);
                 silence(at);
                 if (is_drum(sample) && m.samples[static_cast<std::size_t>(sample)].length > 2) {
-                    std::uint32_t length = m.samples[static_cast<std::size_t>(sample)].length;
-                    const std::uint32_t offset = cell.command == 0x9 ? 256u * cell.parameter : 0u;
-                    length = offset < length ? length - offset : 0;
-                    const double seconds = length / (PERIOD_CLOCK / cell.period);
-                    full_ticks = seconds * choices.tick_rate;
+                    full_ticks =
+                        sample_ticks(m.samples[static_cast<std::size_t>(sample)], cell, choices.tick_rate);
                     started = at;
                     ring_sample = sample;
                     ringing = true;

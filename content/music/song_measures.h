@@ -111,10 +111,10 @@ struct SongMeasures {
     std::vector<int> bass;           // the bass's samples; empty when none qualifies
     LineMeasures lead_line;
     LineMeasures bass_line;
-    int pitched_notes = 0;            // notes struck by pitched samples, all channels
-    int pitched_off_beat = 0;         // of them, struck off the beat
-    int rubbing_rows[3] = {0, 0, 0};  // rows on which a Clash::Kind sounds, for however short a time
-    std::vector<Clash> clashes;       // in the order they start
+    int pitched_notes = 0;              // notes struck by pitched samples, all channels
+    int pitched_off_beat = 0;           // of them, struck off the beat
+    std::array<int, 3> rubbing_rows{};  // rows on which a Clash::Kind sounds, for however short a time
+    std::vector<Clash> clashes;         // in the order they start
 
     double slide_share() const { return rows > 0 ? static_cast<double>(slide_rows) / rows : 0.0; }
     double cut_share() const { return rows > 0 ? static_cast<double>(cut_rows) / rows : 0.0; }
