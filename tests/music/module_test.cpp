@@ -109,6 +109,7 @@ TEST(Module, PlayedPatternsRunThroughEveryRowAtSaneVolumes)
 {
     const auto& file = built_module();
     ASSERT_EQ(file.size(), MODULE_BYTES);
+    std::array<int, 4> playing{};  // each channel's sample, carried from order to order
     for (int pattern : PlayedOrders) {
         for (int row = 0; row < 64; ++row) {
             for (int channel = 0; channel < 4; ++channel) {
@@ -123,6 +124,13 @@ TEST(Module, PlayedPatternsRunThroughEveryRowAtSaneVolumes)
                     << "loud Cxx in pattern " << pattern << " row " << row;
                 const int sample = (c[0] & 0xF0) | (c[2] >> 4);
                 EXPECT_LE(sample, 27) << "empty sample slot in pattern " << pattern << " row " << row;
+                // A chord takes no arpeggio, not even on a row of the next order that leaves its sample
+                // unnamed.
+                int& current = playing[static_cast<std::size_t>(channel)];
+                current = sample != 0 && sample <= 27 ? sample : current;
+                EXPECT_FALSE(command == 0 && c[3] != 0 && current != 0 &&
+                             !music::instruments()[static_cast<std::size_t>(current - 1)].chord.empty())
+                    << "arpeggio over a chord in pattern " << pattern << " row " << row;
             }
         }
     }
