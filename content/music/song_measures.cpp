@@ -45,7 +45,9 @@ struct Module {
                                          static_cast<std::size_t>(row * channels + channel)) *
                                             4;
         const std::uint8_t* c = &bytes[at];
-        return Cell{(c[0] & 0xF0) | (c[2] >> 4), (c[0] & 0x0F) << 8 | c[1], c[2] & 0x0F, c[3]};
+        // The cell's byte layout leaves room for sample numbers up to 255; those past the 31 slots name none.
+        const int sample = (c[0] & 0xF0) | (c[2] >> 4);
+        return Cell{sample <= 31 ? sample : 0, (c[0] & 0x0F) << 8 | c[1], c[2] & 0x0F, c[3]};
     }
 };
 

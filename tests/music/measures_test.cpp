@@ -158,6 +158,14 @@ TEST(SongMeasures, RefusesWhatIsNotAModule)
     EXPECT_THROW(music::measure_song(module, {}), music::ModuleFormatError);
     module[1080] = 'X';
     EXPECT_THROW(music::measure_song(module, {}), music::ModuleFormatError);
+
+    // A cell whose sample number lies past the 31 slots names no sample (and is read nowhere): the lead's
+    // A-1 on row 0 then strikes no sample, and its range still runs from the A-1 of the second pattern.
+    std::vector<std::uint8_t> odd = fixture_module();
+    odd[1084 + 3 * 4] |= 0xF0;
+    const music::SongMeasures m = music::measure_song(odd, {});
+    EXPECT_EQ(m.lead_range, 24);
+    EXPECT_EQ(m.distinct_notes, 8);
 }
 
 // A lead (sample 4) over a bass (sample 3), both looped, in three patterns played 0, 1, 1, 1, 2: the lead's
