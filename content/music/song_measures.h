@@ -60,11 +60,6 @@ struct LineMeasures {
     double median_range = 0.0;  // semitones from lowest to highest note within 16 bars (256 rows), the median
                                 // over the song's stretches of 16 bars that strike two notes or more
 
-    double share(int part) const { return notes > 0 ? static_cast<double>(part) / notes : 0.0; }
-    double interval_share(int part) const
-    {
-        return intervals > 0 ? static_cast<double>(part) / intervals : 0.0;
-    }
     double turns_per_move() const { return moves > 0 ? static_cast<double>(turns) / moves : 0.0; }
 };
 
@@ -78,7 +73,7 @@ struct Clash {
     Kind kind = SEMITONE;
     int order = 0;
     int row = 0;   // the first row they rub on
-    int rows = 0;  // how many rows in a row
+    int rows = 0;  // how many rows running
     std::array<int, 2> channels{};
     std::array<int, 2> samples{};
     std::array<int, 2> pitches{};  // MIDI pitches, 60 = C4: the first pair of tones found rubbing
