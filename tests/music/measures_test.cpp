@@ -168,6 +168,18 @@ TEST(SongMeasures, RefusesWhatIsNotAModule)
     EXPECT_EQ(m.distinct_notes, 8);
 }
 
+// The first `count` sample slots filled with looped samples of 1000 points.
+std::array<music::SampleSlot, music::SAMPLE_SLOTS> looped_slots(int count)
+{
+    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
+    for (int i = 0; i < count; ++i) {
+        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
+        slots[static_cast<std::size_t>(i)].data.assign(1000, 1);
+        slots[static_cast<std::size_t>(i)].loop_length = 1000;
+    }
+    return slots;
+}
+
 // A lead (sample 4) over a bass (sample 3), both looped, in three patterns played 0, 1, 1, 1, 2: the lead's
 // notes in pattern 0 fall in the first 16 bars, those of pattern 2 in the next.
 std::vector<std::uint8_t> line_module()
@@ -194,13 +206,7 @@ std::vector<std::uint8_t> line_module()
                                                      {4, "--- .. ... | --- .. ... | --- .. ... | A-1 04 ..."},
                                                  }),
                                                  "pattern 2"));
-    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
-    for (int i = 0; i < 4; ++i) {
-        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
-        slots[static_cast<std::size_t>(i)].data.assign(1000, 1);
-        slots[static_cast<std::size_t>(i)].loop_length = 1000;
-    }
-    return music::write_module(song, slots);
+    return music::write_module(song, looped_slots(4));
 }
 
 TEST(SongMeasures, HowTheLeadAndTheBassMove)
@@ -259,17 +265,11 @@ TEST(SongMeasures, ClashesHearChordsArpeggiosFadesAndRecipes)
             {20, "--- .. ... | C#1 02 A0F | --- .. ... | --- .. ..."},  // faded after one row: not listed
         }),
         "pattern 0"));
-    std::array<music::SampleSlot, music::SAMPLE_SLOTS> slots{};
-    for (int i = 0; i < 3; ++i) {
-        slots[static_cast<std::size_t>(i)].name = "sample " + std::to_string(i + 1);
-        slots[static_cast<std::size_t>(i)].data.assign(1000, 1);
-        slots[static_cast<std::size_t>(i)].loop_length = 1000;
-    }
     music::MeasureChoices choices;
     choices.pitches.resize(4);
     choices.pitches[1].chord = {0, 4, 7};  // a major chord: C-1 sounds C2, E2 and G2
     choices.pitches[3].pitched = false;
-    const music::SongMeasures m = music::measure_song(music::write_module(song, slots), choices);
+    const music::SongMeasures m = music::measure_song(music::write_module(song, looped_slots(3)), choices);
 
     ASSERT_EQ(m.clashes.size(), 3u);
     const auto expect = [](const music::Clash& clash, music::Clash::Kind kind, int row, int low, int high) {
