@@ -2,7 +2,7 @@
 // Enter or a click (a browser plays sound only after a gesture), and offers "play again" when the show ends.
 // document.body.dataset.state tells where it is: loading, ready, playing, ended or failed. The other jobs
 // have their own modules: loading.js, sound.js, frames.js, picture.js and controls.js.
-import { ESCAPE, enterFullscreen, leaveFullscreen, watchViewer } from './controls.js';
+import { enterFullscreen, leaveFullscreen, watchViewer } from './controls.js';
 import { runFrames } from './frames.js';
 import { loadShow, makeShow } from './loading.js';
 import { clearPicture, fitPicture, lastDrawnAt, releasePicture } from './picture.js';
@@ -71,13 +71,14 @@ function startShow() {
     notice.hidden = true;
     stage.hidden = false;
     clearPicture();
-    enterFullscreen(() => running);
     setState('playing');
-    // Made within the gesture, so the audio output may start at once.
+    // Made within the gesture and before full screen, which may take the gesture's privilege away (WebKit
+    // then leaves a new audio output suspended for good), so that the audio output may start at once.
     sound = startSound(show, (message) => {
         notice.textContent = message;
         notice.hidden = false;
     });
+    enterFullscreen(() => running);
     if (document.hidden) {
         sound.pause();
     }
@@ -116,7 +117,6 @@ function fail(message, error) {
 
 watchViewer({
     running: () => running,
-    show: () => show,
     input: (code) => show._page_input(code),
     mayStart: () => body.dataset.state === 'ready' || body.dataset.state === 'ended',
     start: startShow,

@@ -149,8 +149,8 @@ export function collectErrors(page) {
 
 // A tap on the audio output, installed before the page's own scripts: every node the page connects to its
 // context's destination is also connected to a recorder on the audio thread, which counts the holes in what it
-// hears (runs of exact silence of 5 ms or more between sounds) and notes the audio clock's frame of the first
-// sound. window.tapFigures() gives them, one record per tapped node.
+// hears (runs of exact silence of 5 ms or more between sounds) and the samples that are not exact silence, and
+// notes the audio clock's frame of the first sound. window.tapFigures() gives them, one record per tapped node.
 export async function installTap(page) {
     await page.evaluateOnNewDocument(() => {
         const RECORDER = `
@@ -162,8 +162,9 @@ export async function installTap(page) {
                     this.holes = 0;
                     this.longest = 0;
                     this.first = -1;
+                    this.nonzero = 0;
                     this.port.onmessage = () => this.port.postMessage({
-                        holes: this.holes, longest: this.longest / sampleRate, firstFrame: this.first,
+                        nonzero: this.nonzero, holes: this.holes, longest: this.longest / sampleRate, firstFrame: this.first,
                         frame: currentFrame, sampleRate,
                     });
                 }
@@ -174,6 +175,7 @@ export async function installTap(page) {
                     }
                     for (let i = 0; i < input.length; ++i) {
                         if (input[i] !== 0) {
+                            this.nonzero += 1;
                             if (this.first < 0) {
                                 this.first = currentFrame + i;
                             }

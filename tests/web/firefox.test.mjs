@@ -49,8 +49,10 @@ test('firefox plays the show, ends it and plays it again', async (t) => {
     assert.ok(shown.mean > 2, `the screen shows a picture (mean ${shown.mean})`);
     t.diagnostic(`full screen: ${shown.fullscreen}`);
 
+    const pressed = Date.now();
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended', 5000);
+    t.diagnostic(`Escape to "ended": ${Date.now() - pressed} ms (the test polls every 50 ms or so)`);
     await page.click('#again');
     await waitForState(page, 'playing', 5000);
     await waitForClock(page, 50);
