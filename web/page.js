@@ -5,7 +5,7 @@
 import { enterFullscreen, leaveFullscreen, watchViewer } from './controls.js';
 import { runFrames } from './frames.js';
 import { loadShow, makeShow } from './loading.js';
-import { clearPicture, fitPicture, lastDrawnAt, releasePicture } from './picture.js';
+import { clearPicture, lastDrawnAt, picturePlace, releasePicture } from './picture.js';
 import { startSound } from './sound.js';
 
 const body = document.body;
@@ -137,7 +137,6 @@ watchViewer({
 // A click starts it once the button is released, so no button press reaches the show.
 startButton.addEventListener('click', startShow);
 againButton.addEventListener('click', startShow);
-window.addEventListener('resize', fitPicture);
 
 // For pages that embed the show and for its tests: how the running show's sound and picture go, and a
 // fault in the show on demand.
@@ -153,6 +152,8 @@ window.vesperine = {
         figures.madePosition = show._page_made_position();
         return figures;
     },
+    // Where the picture is on the screen, in device pixels.
+    place: picturePlace,
     trapNextFrame() {
         show._page_trap_next_frame();
     },

@@ -1,73 +1,102 @@
-// The picture on the screen: owns the page's canvas. Takes each frame from the show's memory and fits the
-// picture to the screen in device pixels, so that every show pixel is an even square of screen pixels.
+// The picture on the screen: owns the page's two canvases and where the picture goes. #picture (hidden) holds
+// each frame as the show gives it; #screen covers the stage with one pixel of its own per device pixel, and
+// the picture is drawn into it at a place and size counted in whole device pixels, so that no show pixel
+// falls between device pixels whatever the viewport and the device pixel ratio.
 
 // The picture as shown, and as the show gives it: each of its pixels is shown twice as wide as it is high.
 const PICTURE_WIDTH = 640;
 const PICTURE_HEIGHT = 400;
 const PICTURE_COLUMNS = 320;
 
-const canvas = document.getElementById('screen');
+const screenCanvas = document.getElementById('screen');
+const picture = document.getElementById('picture');
+const pictureContext = picture.getContext('2d', { alpha: false });
+// Desynchronised: its frames go to the screen by themselves, without a rendering step of the page for each
+// (where the browser supports it; the others ignore it).
+const screenContext = screenCanvas.getContext('2d', { alpha: false, desynchronized: true });
 
-// The picture: drawn as the show gives it (320 x 400) into `picture`, which is the canvas on the page when
-// that shows it at a whole factor, its sharp pixels stretched to 640 x 400 and more; otherwise enlarged to
-// a whole factor of 640 x 400 into the page's canvas, which the browser then smooths down to the screen.
-let picture = null;
-let pictureContext = null;
-let screenContext = null;
+let measured = null;   // the stage in device pixels, as the browser tells it, where it does
+let place = null;      // where the picture goes on #screen (fitPicture)
+let enlarged = null;   // the picture at a whole factor, for a place that is not one (created when needed)
+let enlargedContext = null;
 let pictureData = null;
-let enlarged = false;
-let drawnShow = null;  // the show whose frame the picture holds, while it runs
+let drawnShow = null;  // the show whose frame #picture holds, while it runs
 let drawnAt = 0;       // the page's clock when the last frame was drawn
 
-// Sizes and places the picture in device pixels, so that every show pixel is an even square of screen
-// pixels: the 640 x 400 picture (the bands above and below it are always black) at the largest whole
-// factor that fits, centred on whole device pixels. Where that leaves more than a third of the height
-// unused, the picture fills the height instead: enlarged by the next whole factor with sharp pixels, then
-// smoothed down, so that no pixel blurs across more than one screen pixel.
-export function fitPicture() {
+// The stage's size in device pixels: the viewport's CSS size by the device pixel ratio, or, where the browser
+// tells the size in device pixels and it is within a pixel of that, what the browser tells, which is exact
+// (a fractional ratio may round the other way). Chromium's emulation of other ratios tells CSS pixels.
+function stageSize() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.round(window.innerWidth * ratio);
-    const height = Math.round(window.innerHeight * ratio);
+    const reckoned = [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio)];
+    if (measured && Math.abs(measured[0] - reckoned[0]) <= 1 && Math.abs(measured[1] - reckoned[1]) <= 1) {
+        return measured;
+    }
+    return reckoned;
+}
+
+// Where the picture goes on a stage of width x height device pixels, by the page's rule: the 640 x 400
+// picture (the bands above and below it are always black) at the largest whole factor that fits, every show
+// pixel an even square; where that leaves more than a third of the height unused, as large as fits
+// instead, enlarged with sharp pixels to the next whole factor and then smoothed down, so that no pixel
+// blurs across more than one device pixel. Centred on whole device pixels; `factor` is 0 for the smoothed.
+function placePicture(width, height) {
     const whole = Math.floor(Math.min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT));
-    let shownWidth;
-    let shownHeight;
-    const fill = whole < 1 || 3 * (height - whole * PICTURE_HEIGHT) > height;
-    if (fill) {
-        const scale = Math.min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT);
-        shownWidth = Math.round(PICTURE_WIDTH * scale);
-        shownHeight = Math.round(PICTURE_HEIGHT * scale);
-    } else {
-        shownWidth = whole * PICTURE_WIDTH;
-        shownHeight = whole * PICTURE_HEIGHT;
+    if (whole >= 1 && 3 * (height - whole * PICTURE_HEIGHT) <= height) {
+        const shownWidth = whole * PICTURE_WIDTH;
+        const shownHeight = whole * PICTURE_HEIGHT;
+        return {
+            left: Math.floor((width - shownWidth) / 2), top: Math.floor((height - shownHeight) / 2),
+            width: shownWidth, height: shownHeight, factor: whole,
+        };
     }
-    const backingWidth = fill ? (whole + 1) * PICTURE_WIDTH : PICTURE_COLUMNS;
-    const backingHeight = fill ? (whole + 1) * PICTURE_HEIGHT : PICTURE_HEIGHT;
-    if (!screenContext || fill !== enlarged || canvas.width !== backingWidth) {
-        enlarged = fill;
-        canvas.width = backingWidth;
-        canvas.height = backingHeight;
-        // Desynchronised: its frames go to the screen by themselves, without a rendering step of the page
-        // for each (where the browser supports it; the others ignore it).
-        screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    const scale = Math.min(width / PICTURE_WIDTH, height / PICTURE_HEIGHT);
+    const shownWidth = Math.min(width, Math.round(PICTURE_WIDTH * scale));
+    const shownHeight = Math.min(height, Math.round(PICTURE_HEIGHT * scale));
+    return {
+        left: Math.floor((width - shownWidth) / 2), top: Math.floor((height - shownHeight) / 2),
+        width: shownWidth, height: shownHeight, factor: 0, enlargedBy: whole + 1,
+    };
+}
+
+// #picture onto #screen at its place.
+function showPicture() {
+    if (place.factor > 0) {
         screenContext.imageSmoothingEnabled = false;
-        if (fill) {
-            picture = document.createElement('canvas');
-            picture.width = PICTURE_COLUMNS;
-            picture.height = PICTURE_HEIGHT;
-            pictureContext = picture.getContext('2d', { alpha: false });
-        } else {
-            picture = canvas;
-            pictureContext = screenContext;
-        }
-        pictureData = null;
-        canvas.classList.toggle('smooth', fill);
+        screenContext.drawImage(picture, place.left, place.top, place.width, place.height);
+        return;
     }
-    canvas.style.width = `${shownWidth / ratio}px`;
-    canvas.style.height = `${shownHeight / ratio}px`;
-    canvas.style.left = `${Math.floor((width - shownWidth) / 2) / ratio}px`;
-    canvas.style.top = `${Math.floor((height - shownHeight) / 2) / ratio}px`;
-    if (drawnShow && pictureData) {
-        drawPicture(drawnShow);
+    enlargedContext.drawImage(picture, 0, 0, enlarged.width, enlarged.height);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.drawImage(enlarged, place.left, place.top, place.width, place.height);
+}
+
+// Fits #screen to the stage and places the picture on it: at the start, and whenever the stage's size or
+// the device pixel ratio changes (a window resized, a phone turned, full screen entered or left).
+function fitPicture() {
+    const [width, height] = stageSize();
+    if (width < 1 || height < 1) {
+        return;
+    }
+    if (screenCanvas.width !== width || screenCanvas.height !== height) {
+        screenCanvas.width = width;
+        screenCanvas.height = height;
+    }
+    place = placePicture(width, height);
+    if (place.factor === 0) {
+        const enlargedWidth = place.enlargedBy * PICTURE_WIDTH;
+        if (!enlarged || enlarged.width !== enlargedWidth) {
+            enlarged = document.createElement('canvas');
+            enlarged.width = enlargedWidth;
+            enlarged.height = place.enlargedBy * PICTURE_HEIGHT;
+            enlargedContext = enlarged.getContext('2d', { alpha: false });
+            enlargedContext.imageSmoothingEnabled = false;
+        }
+    }
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(0, 0, width, height);
+    if (drawnShow) {
+        showPicture();
     }
 }
 
@@ -75,11 +104,9 @@ export function fitPicture() {
 export function clearPicture() {
     drawnShow = null;
     fitPicture();
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, canvas.width, canvas.height);
 }
 
-// The frame that `show` rendered last, from its memory onto the page.
+// The frame that `show` rendered last, from its memory onto the screen.
 export function drawPicture(show) {
     const address = show._page_picture();
     if (!pictureData || pictureData.data.buffer !== show.HEAPU8.buffer || pictureData.address !== address) {
@@ -90,8 +117,8 @@ export function drawPicture(show) {
     drawnShow = show;
     pictureContext.putImageData(pictureData, 0, 0);
     drawnAt = performance.now();
-    if (enlarged) {
-        screenContext.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    if (place) {
+        showPicture();
     }
 }
 
@@ -100,8 +127,36 @@ export function lastDrawnAt() {
     return drawnAt;
 }
 
+// Where the picture is on the screen, in device pixels, for the page's tests: its place, its whole factor
+// (0 where it is smoothed) and the size of #screen.
+export function picturePlace() {
+    return place && { ...place, screen: [screenCanvas.width, screenCanvas.height] };
+}
+
 // The show has ended: its memory is no longer drawn from.
 export function releasePicture() {
     drawnShow = null;
     pictureData = null;
 }
+
+// The browsers that tell the stage's size in device pixels tell it here (stageSize); a resize, a phone
+// turned and a change of the device pixel ratio alone (a zoom, a window moved to another screen) each fit
+// the picture again.
+const observer = new ResizeObserver((entries) => {
+    const box = entries[entries.length - 1].devicePixelContentBoxSize;
+    measured = box && box[0].inlineSize > 0 ? [box[0].inlineSize, box[0].blockSize] : null;
+    fitPicture();
+});
+try {
+    observer.observe(screenCanvas, { box: 'device-pixel-content-box' });
+} catch {
+    observer.observe(screenCanvas);
+}
+window.addEventListener('resize', fitPicture);
+function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+        fitPicture();
+        watchRatio();
+    }, { once: true });
+}
+watchRatio();

@@ -104,7 +104,7 @@ function meanDifference(a, b) {
 // canvas row on two lines): its even lines are the canvas.
 async function readScreen(browser) {
     const shot = await browser.evaluate((width, height) => {
-        const canvas = document.getElementById('screen');
+        const canvas = document.getElementById('picture');
         const pixels = canvas.getContext('2d').getImageData(0, 0, width, 2 * height).data;
         const grey = [];
         for (let y = 0; y < height; ++y) {
