@@ -1,16 +1,31 @@
-// Full screen and the viewer's input: owns whether the running show went full screen, and turns the keys,
-// the mouse, leaving full screen and hiding the page into what the page does with them.
+// Full screen and the viewer's input: owns whether the running show went full screen and the End button of
+// touch screens, and turns the keys, the mouse, touches, leaving full screen and hiding the page into what
+// the page does with them.
 
 // The codes of page_input: the show's keys by the browser's names, and a mouse button.
 const SHOW_KEYS = ['Escape', 'Enter', ' ', 'ArrowUp', 'ArrowDown', 'F1', 'F2', 'F3', 'F4'];
 const MOUSE_BUTTON = -1;
 const ESCAPE = 0;
 
+// How long the End button stays after the touch that showed it.
+const END_OFFERED_MS = 4000;
+
 const stage = document.getElementById('stage');
+const endButton = document.getElementById('stop');
 
 // The running show went full screen, and the viewer's Escape may reach the page as nothing but leaving it.
 let fullScreenShow = false;
 let escapeDown = false;      // the page saw Escape go down, and not yet up
+let endTimer = 0;            // hides the End button
+
+// The End button for a while, from the last touch on the stage.
+function offerEnd() {
+    endButton.hidden = false;
+    clearTimeout(endTimer);
+    endTimer = setTimeout(() => {
+        endButton.hidden = true;
+    }, END_OFFERED_MS);
+}
 
 // The stage full screen where the browser allows it; `running` tells whether the show still runs once it is.
 export function enterFullscreen(running) {
@@ -32,7 +47,10 @@ export function enterFullscreen(running) {
     });
 }
 
-export function leaveFullscreen() {
+// The show's controls put away as it stops: full screen left, the End button hidden.
+export function leaveShow() {
+    clearTimeout(endTimer);
+    endButton.hidden = true;
     fullScreenShow = false;
     if (document.fullscreenElement) {
         document.exitFullscreen().catch(() => {});
@@ -77,10 +95,27 @@ export function watchViewer(viewer) {
         }
         escapeDown = false;
     });
-    stage.addEventListener('mousedown', (event) => {
+    // A mouse button ends the show, as on the native show. A touch (or a pen) only shows the End button, so
+    // that a stray touch does not end the show unasked; a tap on End does. Held back, the pointer's going
+    // down makes no mouse events of its own.
+    stage.addEventListener('pointerdown', (event) => {
+        if (event.target === endButton) {
+            return;
+        }
         event.preventDefault();
-        if (viewer.running()) {
+        if (!viewer.running()) {
+            return;
+        }
+        if (event.pointerType === 'mouse') {
             viewer.input(MOUSE_BUTTON);
+        } else {
+            offerEnd();
+        }
+    });
+    endButton.addEventListener('click', () => {
+        endButton.hidden = true;
+        if (viewer.running()) {
+            viewer.input(ESCAPE);
         }
     });
     stage.addEventListener('contextmenu', (event) => {

@@ -1,8 +1,8 @@
 // The page around the show, and its states: loads the WebAssembly show with a progress line, starts it on
-// Enter or a click (a browser plays sound only after a gesture), and offers "play again" when the show ends.
-// document.body.dataset.state tells where it is: loading, ready, playing, ended or failed. The other jobs
-// have their own modules: loading.js, sound.js, frames.js, picture.js and controls.js.
-import { enterFullscreen, leaveFullscreen, watchViewer } from './controls.js';
+// Enter, a click or a tap (a browser plays sound only after a gesture), and offers "play again" when the
+// show ends. document.body.dataset.state tells where it is: loading, ready, playing, ended or failed. The
+// other jobs have their own modules: loading.js, sound.js, frames.js, picture.js and controls.js.
+import { enterFullscreen, leaveShow, watchViewer } from './controls.js';
 import { runFrames } from './frames.js';
 import { loadShow, makeShow } from './loading.js';
 import { clearPicture, lastDrawnAt, picturePlace, releasePicture } from './picture.js';
@@ -45,7 +45,7 @@ function stopShow() {
     }
     releasePicture();
     notice.hidden = true;
-    leaveFullscreen();
+    leaveShow();
     stage.hidden = true;
 }
 
