@@ -89,14 +89,15 @@ export function launch(browser, folder, env = {}) {
 }
 
 // The browser's processes as they are now, its own and all their descendants: { pid, renderer } each, renderer
-// telling a renderer process. Those that end while they are looked at are left out.
+// telling a renderer process (WebKit's: a web process). Those that end while they are looked at are left out.
 export function browserProcesses(browser) {
     const found = [];
     const pending = [String(browser.process().pid)];
     while (pending.length > 0) {
         const pid = pending.pop();
         try {
-            const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+            const renderer = command.includes('--type=renderer') || command.split('\0')[0].endsWith('/WebKitWebProcess');
             pending.push(...fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean));
             found.push({ pid, renderer });
         } catch {

@@ -144,7 +144,8 @@ export async function launchWebKit(folder, display, env = {}) {
                     { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
             }],
         }),
-        raw: session,
+        // The driver's process, whose descendants are the browser's (browserProcesses).
+        process: () => driver,
         setWindowRect: (rect) => session('POST', '/window/rect', rect),
         // The viewport as a PNG.
         screenshot: async () => Buffer.from(await session('GET', '/screenshot'), 'base64'),

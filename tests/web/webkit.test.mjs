@@ -180,11 +180,20 @@ test('webkit plays the show with its sound in full screen, ends it on one Escape
     const uneven = unevenShowPixels(shot, 0, 0, 2);
     assert.equal(uneven, 0, 'every show pixel is an even square on the screen');
 
-    // One Escape in full screen ends the show at once.
-    const pressed = Date.now();
+    // One Escape in full screen ends the show: the page's own time from the key to the stage put away.
+    await browser.evaluate(() => {
+        window.escapeTimes = {};
+        document.addEventListener('keyup', () => {
+            window.escapeTimes.key ??= performance.now();
+        }, true);
+        new MutationObserver(() => {
+            window.escapeTimes.stopped ??= performance.now();
+        }).observe(document.getElementById('stage'), { attributes: true, attributeFilter: ['hidden'] });
+    });
     await browser.press('Escape');
     await waitForState(browser, 'ended', 5000);
-    t.diagnostic(`Escape to "ended": ${Date.now() - pressed} ms (the test polls every 50 ms or so)`);
+    const times = await browser.evaluate(() => window.escapeTimes);
+    t.diagnostic(`Escape's going up to the show stopped: ${(times.stopped - times.key).toFixed(1)} ms`);
 
     // Again, and a mouse button ends it.
     const again = await browser.evaluate(() => {
