@@ -13,6 +13,7 @@ import path from 'node:path';
 import { NATIVE_CAPTURE, SITE } from './tools.mjs';
 import { SOUND_RATE, collectErrors, launch, serve, waitForClock, waitForState, waitUntil } from './browser.mjs';
 import { readPng } from './png.mjs';
+import { unevenShowPixels } from './screen.mjs';
 
 const CANVAS_WIDTH = 320;
 const CANVAS_HEIGHT = 200;
@@ -246,22 +247,7 @@ function pictureFaults(screen, shot, placed) {
         found.push(`${lit} device pixels lit around the picture`);
     }
     if (placed.factor > 0) {
-        const f = placed.factor;
-        let uneven = 0;
-        for (let y = 0; y < 400; ++y) {
-            for (let x = 0; x < 640; ++x) {
-                const corner = ((placed.top + y * f) * shot.width + placed.left + x * f) * shot.channels;
-                let even = true;
-                for (let dy = 0; dy < f && even; ++dy) {
-                    for (let dx = 0; dx < f && even; ++dx) {
-                        const at = corner + (dy * shot.width + dx) * shot.channels;
-                        even = shot.pixels[at] === shot.pixels[corner] && shot.pixels[at + 1] === shot.pixels[corner + 1] &&
-                            shot.pixels[at + 2] === shot.pixels[corner + 2];
-                    }
-                }
-                uneven += even ? 0 : 1;
-            }
-        }
+        const uneven = unevenShowPixels(shot, placed);
         if (uneven > 0) {
             found.push(`${uneven} show pixels split between device pixels`);
         }

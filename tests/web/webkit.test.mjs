@@ -11,13 +11,12 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { NATIVE_CAPTURE, SITE } from './tools.mjs';
-import { SOUND_RATE, installTap, serve, startSoundServer, waitUntil } from './browser.mjs';
+import { SOUND_RATE, installTap, serve, startSoundServer, waitForClock, waitForState } from './browser.mjs';
 import { readPng } from './png.mjs';
+import { captureCanvas, meanDifference, readScreen, unevenShowPixels } from './screen.mjs';
 import { launchWebKit, startXServer } from './webkit.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
-const CANVAS_WIDTH = 320;
-const CANVAS_HEIGHT = 200;
 const CAPTURE_UNTIL_CLOCK = 300;
 
 let work;
@@ -54,19 +53,6 @@ function state(browser) {
     return browser.evaluate(() => document.body.dataset.state);
 }
 
-async function waitForState(browser, wanted, timeout) {
-    await waitUntil(async () => (await state(browser)) === wanted, timeout, `the page to be ${wanted}`);
-}
-
-async function waitForClock(browser, clock, timeout = 20000) {
-    let timing = null;
-    await waitUntil(async () => {
-        timing = await browser.evaluate(() => window.vesperine.timing());
-        return timing !== null && timing.clock >= clock;
-    }, timeout, `the show clock to reach ${clock}`);
-    return timing;
-}
-
 // The page's errors from now on (WebDriver has no console to read): window.pageErrors().
 function watchErrors(browser) {
     return browser.evaluate(() => {
@@ -80,62 +66,6 @@ function watchErrors(browser) {
         window.addEventListener('unhandledrejection', (event) => errors.push(String(event.reason)));
         window.pageErrors = () => errors;
     });
-}
-
-// The 320 x 200 canvas of the capture at a show clock, or null when it drew no frame then.
-function captureCanvas(clock) {
-    const file = path.join(captureFolder, `canvas-${String(clock).padStart(5, '0')}.pgm`);
-    if (!fs.existsSync(file)) {
-        return null;
-    }
-    const bytes = fs.readFileSync(file);
-    return bytes.subarray(bytes.length - CANVAS_WIDTH * CANVAS_HEIGHT);
-}
-
-function meanDifference(a, b) {
-    let sum = 0;
-    for (let i = 0; i < a.length; ++i) {
-        sum += Math.abs(a[i] - b[i]);
-    }
-    return sum / a.length;
-}
-
-// The show's clock and its canvas, read back in one go from the picture as the show gave it (320 x 400, a
-// canvas row on two lines): its even lines are the canvas.
-async function readScreen(browser) {
-    const shot = await browser.evaluate((width, height) => {
-        const canvas = document.getElementById('picture');
-        const pixels = canvas.getContext('2d').getImageData(0, 0, width, 2 * height).data;
-        const grey = [];
-        for (let y = 0; y < height; ++y) {
-            for (let x = 0; x < width; ++x) {
-                grey.push(pixels[(2 * y * width + x) * 4]);
-            }
-        }
-        return { clock: window.vesperine.timing().clock, grey };
-    }, CANVAS_WIDTH, CANVAS_HEIGHT);
-    return { clock: shot.clock, grey: Uint8Array.from(shot.grey) };
-}
-
-// The show pixels that are not an even square of one colour in a screenshot, with the picture shown at
-// `factor` from (left, top) in device pixels.
-function unevenShowPixels(shot, left, top, factor) {
-    let uneven = 0;
-    for (let y = 0; y < 400; ++y) {
-        for (let x = 0; x < 640; ++x) {
-            const corner = ((top + y * factor) * shot.width + left + x * factor) * shot.channels;
-            let even = true;
-            for (let dy = 0; dy < factor && even; ++dy) {
-                for (let dx = 0; dx < factor && even; ++dx) {
-                    const at = corner + (dy * shot.width + dx) * shot.channels;
-                    even = shot.pixels[at] === shot.pixels[corner] && shot.pixels[at + 1] === shot.pixels[corner + 1] &&
-                        shot.pixels[at + 2] === shot.pixels[corner + 2];
-                }
-            }
-            uneven += even ? 0 : 1;
-        }
-    }
-    return uneven;
 }
 
 test('webkit plays the show with its sound in full screen, ends it on one Escape and plays it again', async (t) => {
@@ -166,7 +96,7 @@ test('webkit plays the show with its sound in full screen, ends it on one Escape
     const screen = await readScreen(browser);
     let nearest = { clock: null, difference: Infinity };
     for (let clock = screen.clock - 50; clock <= screen.clock + 50; ++clock) {
-        const frame = captureCanvas(clock);
+        const frame = captureCanvas(captureFolder, clock);
         const difference = frame ? meanDifference(screen.grey, frame) : Infinity;
         if (difference < nearest.difference) {
             nearest = { clock, difference };
@@ -177,7 +107,7 @@ test('webkit plays the show with its sound in full screen, ends it on one Escape
     assert.ok(Math.abs(nearest.clock - screen.clock) <= 2, 'the screen shows the frame of its own clock');
     const shot = readPng(await browser.screenshot());
     assert.deepEqual([shot.width, shot.height], [SCREEN.width, SCREEN.height]);
-    const uneven = unevenShowPixels(shot, 0, 0, 2);
+    const uneven = unevenShowPixels(shot, { left: 0, top: 0, factor: 2 });
     assert.equal(uneven, 0, 'every show pixel is an even square on the screen');
 
     // One Escape in full screen ends the show: the page's own time from the key to the stage put away.
