@@ -25,10 +25,10 @@ def inline_script(text, attributes=""):
 
 
 def bundle_modules(read, entry):
-    """The module `entry` (a file name in the site) and those it imports, as the body of one module script:
-    each imported module runs once, before those that import it, inside a function of its own that returns
-    its exports, so that the modules' private names stay apart; the entry module comes last, at the top
-    level, where it may await."""
+    """The module `entry` (its file name in the site, less ".js") and those it imports, as the body of one
+    module script: each imported module runs once, before those that import it, inside a function of its own
+    that returns its exports, so that the modules' private names stay apart; the entry module comes last, at
+    the top level, where it may await."""
     parts = []
     done = set()
 
