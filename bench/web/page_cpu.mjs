@@ -122,6 +122,9 @@ async function measureWebKit(work, site, videoSite) {
                 results[name] = await measure(browser);
                 results[name].played = await browser.evaluate(() => (window.vesperine
                     ? window.vesperine.timing().clock / 50 : document.querySelector('video').currentTime)) - from;
+                if (name === 'page') {
+                    results[name].silent = await browser.evaluate(() => window.vesperine.timing().silent);
+                }
             } finally {
                 await browser.quit();
             }
@@ -164,7 +167,8 @@ try {
     for (const [engine, figures] of Object.entries(results)) {
         for (const [name, shares] of Object.entries(figures)) {
             // What cannot keep up (software decoding and GL on a busy machine) shows in how much it played.
-            const played = shares.played === undefined ? '' : `; played ${shares.played.toFixed(1)} s`;
+            const played = (shares.played === undefined ? '' : `; played ${shares.played.toFixed(1)} s`) +
+                (shares.silent ? ', silent' : '');
             console.log(`${engine.padEnd(8)} ${name.padEnd(6)} all processes ${shares.all.toFixed(1).padStart(5)} % ` +
                 `of a core, renderers ${shares.renderers.toFixed(1).padStart(5)} %${played}`);
         }
