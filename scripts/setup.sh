@@ -51,8 +51,10 @@ test_packages=(
     g++-aarch64-linux-gnu qemu-user
     # fuzzing, sanitizers and the format check
     clang-14 libclang-rt-14-dev clang-format
-    # the web tests: Chromium and Firefox driven by npm's puppeteer-core, a sound server with no sound card
+    # the web tests: Chromium and Firefox driven by npm's puppeteer-core, a sound server with no sound card;
+    # WebKit through its WebDriver, with GStreamer's audio output to that server and Mesa's software GL
     chromium firefox-esr pulseaudio
+    webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio libgl1-mesa-dri
     # the Windows release: cross-built with mingw-w64 (POSIX threads), packed by python3, tested under Wine
     # from its zip
     g++-mingw-w64-x86-64-posix python3 wine wine64 unzip

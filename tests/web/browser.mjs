@@ -89,14 +89,15 @@ export function launch(browser, folder, env = {}) {
 }
 
 // The browser's processes as they are now, its own and all their descendants: { pid, renderer } each, renderer
-// telling a renderer process. Those that end while they are looked at are left out.
+// telling a renderer process (WebKit's: a web process). Those that end while they are looked at are left out.
 export function browserProcesses(browser) {
     const found = [];
     const pending = [String(browser.process().pid)];
     while (pending.length > 0) {
         const pid = pending.pop();
         try {
-            const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+            const renderer = command.includes('--type=renderer') || command.split('\0')[0].endsWith('/WebKitWebProcess');
             pending.push(...fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean));
             found.push({ pid, renderer });
         } catch {
@@ -149,8 +150,8 @@ export function collectErrors(page) {
 
 // A tap on the audio output, installed before the page's own scripts: every node the page connects to its
 // context's destination is also connected to a recorder on the audio thread, which counts the holes in what it
-// hears (runs of exact silence of 5 ms or more between sounds) and notes the audio clock's frame of the first
-// sound. window.tapFigures() gives them, one record per tapped node.
+// hears (runs of exact silence of 5 ms or more between sounds) and the samples that are not exact silence, and
+// notes the audio clock's frame of the first sound. window.tapFigures() gives them, one record per tapped node.
 export async function installTap(page) {
     await page.evaluateOnNewDocument(() => {
         const RECORDER = `
@@ -162,8 +163,9 @@ export async function installTap(page) {
                     this.holes = 0;
                     this.longest = 0;
                     this.first = -1;
+                    this.nonzero = 0;
                     this.port.onmessage = () => this.port.postMessage({
-                        holes: this.holes, longest: this.longest / sampleRate, firstFrame: this.first,
+                        nonzero: this.nonzero, holes: this.holes, longest: this.longest / sampleRate, firstFrame: this.first,
                         frame: currentFrame, sampleRate,
                     });
                 }
@@ -174,6 +176,7 @@ export async function installTap(page) {
                     }
                     for (let i = 0; i < input.length; ++i) {
                         if (input[i] !== 0) {
+                            this.nonzero += 1;
                             if (this.first < 0) {
                                 this.first = currentFrame + i;
                             }

@@ -1,5 +1,5 @@
-// The page in headless Firefox: ready with no console error, plays the show's picture, ends with one press of
-// Escape in full screen, plays again and ends on a mouse button.
+// The page in headless Firefox: ready with no console error, plays the show's picture on a canvas with a pixel
+// for each device pixel, ends with one press of Escape in full screen, plays again and ends on a mouse button.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -8,6 +8,7 @@ import path from 'node:path';
 
 import { SITE } from './tools.mjs';
 import { collectErrors, launch, serve, waitForClock, waitForState } from './browser.mjs';
+import { readPng } from './png.mjs';
 
 let work;
 
@@ -48,9 +49,17 @@ test('firefox plays the show, ends it and plays it again', async (t) => {
     });
     assert.ok(shown.mean > 2, `the screen shows a picture (mean ${shown.mean})`);
     t.diagnostic(`full screen: ${shown.fullscreen}`);
+    // Full screen here is the headless screen, 1366 x 768, where the picture fills the height, smoothed.
+    const place = await page.evaluate(() => window.vesperine.place());
+    const shot = readPng(Buffer.from(await page.screenshot()));
+    t.diagnostic(`picture at ${place.left}, ${place.top}, ${place.width} x ${place.height} (factor ${place.factor}) ` +
+        `on ${shot.width} x ${shot.height}`);
+    assert.deepEqual(place.screen, [shot.width, shot.height], 'the canvas has a pixel for each device pixel');
 
+    const pressed = Date.now();
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended', 5000);
+    t.diagnostic(`Escape to "ended": ${Date.now() - pressed} ms (the test polls every 50 ms or so)`);
     await page.click('#again');
     await waitForState(page, 'playing', 5000);
     await waitForClock(page, 50);

@@ -13,6 +13,7 @@ import path from 'node:path';
 import { NATIVE_CAPTURE, SITE } from './tools.mjs';
 import { SOUND_RATE, collectErrors, launch, serve, waitForClock, waitForState, waitUntil } from './browser.mjs';
 import { readPng } from './png.mjs';
+import { unevenShowPixels } from './screen.mjs';
 
 const CANVAS_WIDTH = 320;
 const CANVAS_HEIGHT = 200;
@@ -31,12 +32,11 @@ function captureCanvas(clock) {
     return bytes.subarray(bytes.length - CANVAS_WIDTH * CANVAS_HEIGHT);
 }
 
-// The show's clock and its canvas, read back from the page's canvas in one go: while the picture fits by a
-// whole factor, the canvas holds it as the show gives it, 320 x 400 (a canvas row on two lines, the second
-// dimmed, shown twice as wide), and the even lines are the canvas.
+// The show's clock and its canvas, read back in one go from the picture as the show gave it, 320 x 400 (a
+// canvas row on two lines, the second dimmed, shown twice as wide): the even lines are the canvas.
 async function readScreen(page) {
     const shot = await page.evaluate((width, height) => {
-        const canvas = document.getElementById('screen');
+        const canvas = document.getElementById('picture');
         const pixels = canvas.getContext('2d').getImageData(0, 0, width, 2 * height).data;
         const grey = [];
         for (let y = 0; y < height; ++y) {
@@ -52,15 +52,8 @@ async function readScreen(page) {
 // What the screen shows, from a screenshot, where the picture is shown at a whole factor: its canvas (the even
 // lines' blocks) and the number of show pixels that are not an even block of one colour on the screen.
 async function readShownPicture(page) {
-    const box = await page.evaluate(() => {
-        const shown = document.getElementById('screen').getBoundingClientRect();
-        const ratio = window.devicePixelRatio;
-        return { left: shown.left * ratio, top: shown.top * ratio, width: shown.width * ratio };
-    });
+    const { left, top, factor } = await page.evaluate(() => window.vesperine.place());
     const shot = readPng(Buffer.from(await page.screenshot()));
-    const factor = Math.round(box.width / (2 * CANVAS_WIDTH));
-    const left = Math.round(box.left);
-    const top = Math.round(box.top);
     const grey = new Uint8Array(CANVAS_WIDTH * CANVAS_HEIGHT);
     let uneven = 0;
     // Show pixel (x, y) of 640 x 400 covers factor x factor screen pixels.
@@ -201,19 +194,68 @@ for (const place of PLACES) {
     });
 }
 
-// Screens in CSS pixels with their pixel ratio: the largest whole factor of 640 x 400 in device pixels, or,
-// where that leaves more than a third of the height unused, the height filled.
+// Screens in CSS pixels with their pixel ratio, phones, tablets and desktops: the largest whole factor of
+// 640 x 400 in device pixels (`factor`), or, where that leaves more than a third of the height unused, the
+// largest picture that fits, smoothed (factor 0); `shown` is its size in device pixels.
 const SCREENS = [
+    { width: 390, height: 844, ratio: 3, factor: 0, shown: [1170, 731] },
+    { width: 844, height: 390, ratio: 3, factor: 2, shown: [1280, 800] },
+    { width: 915, height: 412, ratio: 2.625, factor: 2, shown: [1280, 800] },
+    { width: 1024, height: 768, ratio: 2, factor: 3, shown: [1920, 1200] },
+    { width: 1024, height: 640, ratio: 1.25, factor: 2, shown: [1280, 800] },
+    { width: 1366, height: 768, ratio: 1, factor: 0, shown: [1229, 768] },
     { width: 1280, height: 800, ratio: 1, factor: 2, shown: [1280, 800] },
+    { width: 1280, height: 800, ratio: 1.25, factor: 2, shown: [1280, 800] },
+    { width: 1280, height: 800, ratio: 1.5, factor: 3, shown: [1920, 1200] },
+    { width: 1536, height: 864, ratio: 1.25, factor: 2, shown: [1280, 800] },
     { width: 1920, height: 1080, ratio: 1, factor: 2, shown: [1280, 800] },
     { width: 1920, height: 1200, ratio: 1, factor: 3, shown: [1920, 1200] },
-    { width: 1366, height: 768, ratio: 1, factor: null, shown: [1229, 768] },
-    { width: 1024, height: 640, ratio: 1.25, factor: 2, shown: [1280, 800] },
-    { width: 1536, height: 864, ratio: 1.25, factor: 2, shown: [1280, 800] },
-    { width: 1280, height: 800, ratio: 1.5, factor: 3, shown: [1920, 1200] },
 ];
 
-test('the picture fills the screen by whole factors of device pixels', async (t) => {
+// What is wrong with the picture on a screen, from a screenshot (device pixels) and the place the page
+// gives: nothing once it has settled. The screen's canvas has a pixel for each device pixel, the picture is
+// centred at the size the screen calls for, everything around it is black, and at a whole factor every show
+// pixel is an even square of device pixels.
+function pictureFaults(screen, shot, placed) {
+    if (!placed) {
+        return ['not placed'];
+    }
+    const found = [];
+    if (placed.screen[0] !== shot.width || placed.screen[1] !== shot.height) {
+        found.push(`a canvas of ${placed.screen} on ${shot.width} x ${shot.height} device pixels`);
+        return found;
+    }
+    if (placed.factor !== screen.factor || placed.width !== screen.shown[0] || placed.height !== screen.shown[1]) {
+        found.push(`shown at ${placed.width} x ${placed.height}, factor ${placed.factor}`);
+    }
+    if (placed.left !== Math.floor((shot.width - placed.width) / 2) ||
+        placed.top !== Math.floor((shot.height - placed.height) / 2)) {
+        found.push(`not centred (${placed.left}, ${placed.top})`);
+    }
+    let lit = 0;
+    for (let y = 0; y < shot.height; ++y) {
+        const inside = y >= placed.top && y < placed.top + placed.height;
+        for (let x = 0; x < shot.width; ++x) {
+            if (inside && x >= placed.left && x < placed.left + placed.width) {
+                continue;
+            }
+            const at = (y * shot.width + x) * shot.channels;
+            lit += shot.pixels[at] + shot.pixels[at + 1] + shot.pixels[at + 2] > 0 ? 1 : 0;
+        }
+    }
+    if (lit > 0) {
+        found.push(`${lit} device pixels lit around the picture`);
+    }
+    if (placed.factor > 0) {
+        const uneven = unevenShowPixels(shot, placed);
+        if (uneven > 0) {
+            found.push(`${uneven} show pixels split between device pixels`);
+        }
+    }
+    return found;
+}
+
+test('the picture lands on whole device pixels on phones, tablets and desktops', async (t) => {
     const server = await serve(SITE);
     const browser = await launch('chromium', work);
     t.after(async () => {
@@ -225,54 +267,21 @@ test('the picture fills the screen by whole factors of device pixels', async (t)
     await waitForState(page, 'ready', 60000);
     await page.keyboard.press('Enter');
     await waitForState(page, 'playing', 5000);
+    await waitForClock(page, 100);
     for (const screen of SCREENS) {
         await page.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: screen.ratio });
         const name = `${screen.width} x ${screen.height} at ${screen.ratio}`;
-        const deviceWidth = Math.round(screen.width * screen.ratio);
-        const deviceHeight = Math.round(screen.height * screen.ratio);
-        // What is wrong with the picture's place, as the page has it now: nothing once it has settled.
-        const faults = (placed) => {
-            const found = [];
-            if (placed.ratio !== screen.ratio || placed.inner[0] !== screen.width || placed.inner[1] !== screen.height) {
-                found.push(`the viewport is not set yet (${placed.inner} at ${placed.ratio})`);
-                return found;
-            }
-            if (Math.abs(placed.width - screen.shown[0]) > 0.01 || Math.abs(placed.height - screen.shown[1]) > 0.01) {
-                found.push(`shown at ${placed.width} x ${placed.height}`);
-            }
-            for (const [edge, at] of [['left', placed.left], ['top', placed.top]]) {
-                if (Math.abs(at - Math.round(at)) > 0.01) {
-                    found.push(`the ${edge} edge between device pixels (${at})`);
-                }
-            }
-            if (Math.abs(placed.left - Math.floor((deviceWidth - placed.width) / 2)) >= 1 ||
-                Math.abs(placed.top - Math.floor((deviceHeight - placed.height) / 2)) >= 1) {
-                found.push(`not centred (${placed.left}, ${placed.top})`);
-            }
-            const enlarged = screen.factor === null;
-            if (placed.smooth !== enlarged) {
-                found.push(enlarged ? 'not smoothed to fill the height' : 'smoothed');
-            }
-            const backing = enlarged ? [1280, 800] : [320, 400];
-            if (placed.backing[0] !== backing[0] || placed.backing[1] !== backing[1]) {
-                found.push(`drawn at ${placed.backing}, not ${backing}`);
-            }
-            return found;
-        };
         let found = [];
         await waitUntil(async () => {
-            found = faults(await page.evaluate(() => {
-                const canvas = document.getElementById('screen');
-                const box = canvas.getBoundingClientRect();
-                const ratio = window.devicePixelRatio;
-                return {
-                    left: box.left * ratio, top: box.top * ratio, width: box.width * ratio, height: box.height * ratio,
-                    backing: [canvas.width, canvas.height], smooth: canvas.classList.contains('smooth'), ratio,
-                    inner: [window.innerWidth, window.innerHeight],
-                };
-            }));
+            const viewport = await page.evaluate(() => [window.innerWidth, window.innerHeight, window.devicePixelRatio]);
+            if (viewport[0] !== screen.width || viewport[1] !== screen.height || viewport[2] !== screen.ratio) {
+                found = [`the viewport is not set yet (${viewport})`];
+                return false;
+            }
+            const shot = readPng(Buffer.from(await page.screenshot()));
+            found = pictureFaults(screen, shot, await page.evaluate(() => window.vesperine.place()));
             return found.length === 0;
-        }, 5000, `the picture placed on ${name}`).catch(() => {});
+        }, 10000, `the picture placed on ${name}`).catch(() => {});
         assert.deepEqual(found, [], name);
     }
 });
