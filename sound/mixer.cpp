@@ -40,6 +40,9 @@ struct Track {
     std::array<std::uint8_t, 16> block_offsets;
     std::array<std::uint32_t, 16> block_thresholds;
     std::uint32_t window_limit;  // the last window start that reads no byte past last
+    // A track that reads fewer than 16 bytes (0..last) reads them from here, copied and padded with zeros.
+    bool small;
+    std::array<std::int8_t, 16> small_window;
 };
 
 // Output samples per block of the vector path: one 16-byte window of sample data per track.
@@ -268,10 +271,15 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
 void prepare_blocks(Track& t)
 {
     const auto last_index = static_cast<std::uint32_t>(t.last >> 32);
-    t.blocks = MIX_SIMD && t.bounded && t.increment <= BLOCK_INCREMENT_LIMIT && last_index >= BLOCK - 1 &&
-               t.gain >= INT16_MIN && t.gain <= INT16_MAX;
+    t.blocks = MIX_SIMD && t.bounded && t.increment <= BLOCK_INCREMENT_LIMIT && t.gain >= INT16_MIN &&
+               t.gain <= INT16_MAX;
     if (!t.blocks || (t.pattern_built && t.pattern_increment == t.increment)) {
         return;
+    }
+    if (!t.pattern_built && last_index < BLOCK - 1) {
+        t.small = true;
+        t.small_window.fill(0);
+        std::copy_n(t.data, last_index + 1, t.small_window.data());
     }
     for (std::int32_t k = 0; k < BLOCK; ++k) {
         // Step k + 1 from a position with fraction f adds the whole part of (k + 1) x increment, and one
@@ -286,7 +294,7 @@ void prepare_blocks(Track& t)
     t.pattern_built = true;
     t.pattern_increment = t.increment;
     t.block_increment = BLOCK * t.increment;
-    t.window_limit = last_index - (BLOCK - 1);
+    t.window_limit = t.small ? 0 : last_index - (BLOCK - 1);
 }
 
 #if MIX_SIMD
@@ -327,7 +335,7 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
     BlockLane lanes[TRACKS];
     for (int i = 0; i < TRACKS; ++i) {
         const Track& t = tracks[i];
-        lanes[i] = {t.data,
+        lanes[i] = {t.small ? t.small_window.data() : t.data,
                     t.position,
                     t.block_increment,
                     t.window_limit,
@@ -335,9 +343,13 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
                     {load_words(&t.block_thresholds[0]), load_words(&t.block_thresholds[4]),
                      load_words(&t.block_thresholds[8]), load_words(&t.block_thresholds[12])}};
     }
-    const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[1].gain),
-                                pair_gains(tracks[TRACKS - 2].gain, tracks[TRACKS - 1].gain)};
+    const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1].gain),
+                                pair_gains(tracks[TRACKS > 2 ? 2 : 0].gain, tracks[TRACKS > 2 ? 3 : 0].gain)};
     for (std::int32_t b = 0; b < blocks; ++b) {
+        if constexpr (TRACKS == 1) {
+            store_sums<FIRST>(products(read_block(lanes[0]), tracks[0].gain), sums + b * BLOCK);
+            continue;
+        }
         Sums s = pair_products(read_block(lanes[0]), read_block(lanes[1]), gains[0]);
         if constexpr (TRACKS == 4) {
             s = add_sums(s, pair_products(read_block(lanes[2]), read_block(lanes[3]), gains[1]));
@@ -352,8 +364,10 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
 
 #endif
 
-// TRACKS tracks (two or four; the last may be the silent one) through n samples, summed into sums (replacing
-// them when FIRST).
+// Stretches shorter than this end the mixing of tracks together (they are mixed one by one instead).
+constexpr std::int32_t GROUP_STRETCH_MIN = 4 * BLOCK;
+
+// TRACKS tracks (one, two or four) through n samples, summed into sums (replacing them when FIRST).
 template <int TRACKS, bool FIRST>
 void mix_tracks_in_blocks(Track* tracks, std::int32_t* sums, std::int32_t n)
 {
@@ -367,6 +381,20 @@ void mix_tracks_in_blocks(Track* tracks, std::int32_t* sums, std::int32_t n)
         for (int i = 0; i < TRACKS; ++i) {
             stretch = std::min(stretch, tracks[i].run);
             blocks_ok = blocks_ok && tracks[i].blocks;
+        }
+        if constexpr (TRACKS > 1) {
+            if (stretch < GROUP_STRETCH_MIN) {
+                // Tracks that wrap or end often keep cutting the stretches of the others short: from here on,
+                // each goes on its own.
+                for (int i = 0; i < TRACKS; ++i) {
+                    if (FIRST && i == 0) {
+                        mix_tracks_in_blocks<1, true>(tracks, sums + j, n - j);
+                    } else {
+                        mix_tracks_in_blocks<1, false>(tracks + i, sums + j, n - j);
+                    }
+                }
+                return;
+            }
         }
         if (stretch > 0) {
 #if MIX_SIMD
@@ -390,7 +418,9 @@ void mix_tracks_in_blocks(Track* tracks, std::int32_t* sums, std::int32_t n)
         ++j;
         // A one-shot track that ended is parked: increment 0, a pattern of its own.
         for (int i = 0; i < TRACKS; ++i) {
-            prepare_blocks(tracks[i]);
+            if (tracks[i].increment != tracks[i].pattern_increment) {
+                prepare_blocks(tracks[i]);
+            }
         }
     }
 }
@@ -406,7 +436,7 @@ void mix_tracks_in_blocks(Track* tracks, bool first, std::int32_t* sums, std::in
 }
 
 // Sums count tracks (at least one) into sums[0..n-1] by the vector path, unclipped: four at a time, then a
-// pair, then an odd one with a silent partner.
+// pair, then one.
 void sum_tracks_vector(Track* tracks, std::int32_t count, std::int32_t* sums, std::int32_t n)
 {
     std::int32_t i = 0;
@@ -418,15 +448,7 @@ void sum_tracks_vector(Track* tracks, std::int32_t count, std::int32_t* sums, st
         i += 2;
     }
     if (i < count) {
-        static const std::array<std::int8_t, BLOCK> zeros{};
-        Voice silent{};
-        silent.data = zeros.data();
-        silent.length = BLOCK;
-        silent.loop_end = BLOCK - 1;
-        silent.looped = 1;
-        Track pair[2] = {tracks[i], start_track(silent, 0)};
-        mix_tracks_in_blocks<2>(pair, i == 0, sums, n);
-        tracks[i] = pair[0];
+        mix_tracks_in_blocks<1>(tracks + i, i == 0, sums, n);
     }
 }
 

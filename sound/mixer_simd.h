@@ -207,6 +207,41 @@ MIX_SIMD_TARGET inline Sums pair_products(Bytes a, Bytes b, const PairGains& gai
     return s;
 }
 
+// a[k] x gain for k in 0..15, the gain within 16 bits.
+MIX_SIMD_TARGET inline Sums products(Bytes a, std::int32_t gain)
+{
+    Sums s;
+#if defined(__x86_64__)
+    // Each byte sign-extended into the low word of a 32-bit lane, the high word 0, times (gain, 0).
+    const __m128i gains =
+        _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(gain) & 0xffffu));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srai_epi16(_mm_unpacklo_epi8(a, a), 8);
+    const __m128i high = _mm_srai_epi16(_mm_unpackhi_epi8(a, a), 8);
+    s.q[0] = _mm_madd_epi16(_mm_unpacklo_epi16(low, zero), gains);
+    s.q[1] = _mm_madd_epi16(_mm_unpackhi_epi16(low, zero), gains);
+    s.q[2] = _mm_madd_epi16(_mm_unpacklo_epi16(high, zero), gains);
+    s.q[3] = _mm_madd_epi16(_mm_unpackhi_epi16(high, zero), gains);
+#elif defined(__aarch64__)
+    const int16x8_t low = vmovl_s8(vget_low_s8(a));
+    const int16x8_t high = vmovl_high_s8(a);
+    const auto g = static_cast<std::int16_t>(gain);
+    s.q[0] = vmull_n_s16(vget_low_s16(low), g);
+    s.q[1] = vmull_high_n_s16(low, g);
+    s.q[2] = vmull_n_s16(vget_low_s16(high), g);
+    s.q[3] = vmull_high_n_s16(high, g);
+#else
+    const v128_t g = wasm_i16x8_splat(static_cast<std::int16_t>(gain));
+    const v128_t low = wasm_i16x8_extend_low_i8x16(a);
+    const v128_t high = wasm_i16x8_extend_high_i8x16(a);
+    s.q[0] = wasm_i32x4_extmul_low_i16x8(low, g);
+    s.q[1] = wasm_i32x4_extmul_high_i16x8(low, g);
+    s.q[2] = wasm_i32x4_extmul_low_i16x8(high, g);
+    s.q[3] = wasm_i32x4_extmul_high_i16x8(high, g);
+#endif
+    return s;
+}
+
 // a + b, lane by lane, wrapping as 32-bit integers do.
 MIX_SIMD_TARGET inline Sums add_sums(const Sums& a, const Sums& b)
 {
