@@ -1,10 +1,10 @@
 // Fuzz target: the mixer's vector path against its scalar reference. Any voices (1 to 32, at any position,
-// step, loop and volume) are mixed by both paths, in mono and on two sides, through chunks of any length; the
-// samples and the voices left must be equal.
+// step, loop and volume) are mixed by both paths, in mono, on two sides and in stereo, through chunks of any
+// length; the samples and the voices left must be equal.
 //
 // Input (fuzz_input.h reads it, little-endian): u8 voices (1 + v % 32), u8 master volume (% 253), i32 the
-// voices on the right side, u8 chunks (1 + c % 4), each u16 samples (modulo a little over the accumulator's
-// size), then for each voice:
+// voices on the right side, u16 the stereo share (% 257), u8 chunks (1 + c % 4), each u16 samples (modulo a
+// little over the accumulator's size), then for each voice:
 //   u16 length, u16 loop start, u16 loop length, u8 flags, i32 volume, i32 position, i32 fraction, i32 step,
 //   i32 step fraction
 // flags: bit 0 looped; bit 1 a step below one sample point (the step's whole part 0); bit 2 a position
@@ -31,6 +31,7 @@ struct Outputs {
     std::array<std::int16_t, MAX_CHUNKS * MAX_CHUNK> mono;
     std::array<std::int32_t, MAX_CHUNKS * MAX_CHUNK> left;
     std::array<std::int32_t, MAX_CHUNKS * MAX_CHUNK> right;
+    std::array<std::int16_t, 2 * MAX_CHUNKS * MAX_CHUNK> stereo;
 };
 Outputs outputs[2];
 
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_channel_count(voices);
     set_master_volume(in.take_u8() % (MAX_MASTER_VOLUME + 1));
     const auto right_voices = static_cast<std::uint32_t>(in.take_i32());
+    const std::int32_t near_share = in.take_u16() % ((1 << STEREO_SHARE_BITS) + 1);
     std::array<std::int32_t, MAX_CHUNKS> chunks{};
     const std::int32_t chunk_count = 1 + in.take_u8() % MAX_CHUNKS;
     for (std::int32_t c = 0; c < chunk_count; ++c) {
@@ -113,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start[static_cast<std::size_t>(i)] = voice;
     }
 
-    for (const bool sides : {false, true}) {
+    enum class Mode { mono, sides, stereo };
+    for (const Mode mode : {Mode::mono, Mode::sides, Mode::stereo}) {
         std::array<std::array<Voice, MAX_VOICES>, 2> after{};
         for (int p = 0; p < 2; ++p) {
-            require(set_mix_path(p == 0 ? MixPath::scalar : MixPath::vector) ==
-                        (p == 0 ? MixPath::scalar : MixPath::vector),
-                    "the path was not taken");
+            const MixPath path = p == 0 ? MixPath::scalar : MixPath::vector;
+            require(set_mix_path(path) == path, "the path was not taken");
             for (std::int32_t i = 0; i < voices; ++i) {
                 mix_voice_record(i) = start[static_cast<std::size_t>(i)];
             }
@@ -126,10 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t at = 0;
             for (std::int32_t c = 0; c < chunk_count; ++c) {
                 const std::int32_t part = chunks[static_cast<std::size_t>(c)];
-                if (sides) {
+                if (mode == Mode::mono) {
+                    mix_chunk(out.mono.data() + at, part);
+                } else if (mode == Mode::sides) {
                     mix_chunk_sides(out.left.data() + at, out.right.data() + at, right_voices, part);
                 } else {
-                    mix_chunk(out.mono.data() + at, part);
+                    mix_chunk_stereo(out.stereo.data() + 2 * at, right_voices, near_share, part);
                 }
                 at += static_cast<std::size_t>(part);
             }
@@ -137,15 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 after[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)] = mix_voice(i);
             }
             if (p == 1) {
-                require(sides
-                            ? std::equal(out.left.begin(), out.left.begin() + static_cast<std::ptrdiff_t>(at),
-                                         outputs[0].left.begin()) &&
-                                  std::equal(out.right.begin(),
-                                             out.right.begin() + static_cast<std::ptrdiff_t>(at),
-                                             outputs[0].right.begin())
-                            : std::equal(out.mono.begin(), out.mono.begin() + static_cast<std::ptrdiff_t>(at),
-                                         outputs[0].mono.begin()),
-                        sides ? "the paths' sides differ" : "the paths' samples differ");
+                const auto same = [at](const auto& a, const auto& b, std::size_t scale = 1) {
+                    return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(scale * at),
+                                      b.begin());
+                };
+                require(mode == Mode::mono ? same(out.mono, outputs[0].mono)
+                        : mode == Mode::sides
+                            ? same(out.left, outputs[0].left) && same(out.right, outputs[0].right)
+                            : same(out.stereo, outputs[0].stereo, 2),
+                        "the paths' samples differ");
             }
         }
         for (std::int32_t i = 0; i < voices; ++i) {

@@ -250,14 +250,14 @@ bool write_mixer_seeds(const std::filesystem::path& dir)
         w.i32(step).i32(static_cast<std::int32_t>(step_frac));
     };
     FuzzInputWriter show;
-    show.u8(3).u8(64).i32(6).u8(1).u16(1075).u16(4096);
+    show.u8(3).u8(64).i32(6).u16(179).u8(1).u16(1075).u16(4096);
     voice(show, 16384, 1024, 15360, 7, 48, 0, 0, 0x1A000000u);
     voice(show, 8000, 0, 0, 6, 64, 10, 0, 0x35000000u);
     voice(show, 300, 100, 200, 7, 32, 250, 0, 0xB6000000u);
     voice(show, 64, 32, 32, 7, 255, 40, 0, 0xF0000000u);
 
     FuzzInputWriter many;
-    many.u8(31).u8(252).i32(0x66666666).u8(3).u16(20000).u16(11).u16(1075).u16(22000);
+    many.u8(31).u8(252).i32(0x66666666).u16(256).u8(3).u16(20000).u16(11).u16(1075).u16(22000);
     for (int i = 0; i < 32; ++i) {
         const auto length = static_cast<std::uint16_t>(17 + 977 * i);
         voice(many, length, static_cast<std::uint16_t>(length / 3), static_cast<std::uint16_t>(length / 2),
@@ -266,7 +266,7 @@ bool write_mixer_seeds(const std::filesystem::path& dir)
     }
 
     FuzzInputWriter edges;
-    edges.u8(5).u8(100).i32(0x15).u8(0).u16(2000);
+    edges.u8(5).u8(100).i32(0x15).u16(0).u8(0).u16(2000);
     voice(edges, 16, 0, 15, 7, 64, 15, 0, 0xF0000000u);  // a loop of exactly one window
     voice(edges, 15, 0, 14, 7, 64, 3, 0, 0x80000000u);   // a loop too short for one
     voice(edges, 40, 39, 0, 7, 64, 38, 0, 0x40000000u);  // an empty loop

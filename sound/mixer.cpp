@@ -53,6 +53,7 @@ constexpr std::uint64_t BLOCK_INCREMENT_LIMIT = (std::uint64_t{BLOCK - 1} << 32)
 
 struct MixerState {
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> mix_accumulator{};
+    std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> right_accumulator{};  // the right side of a stereo mix
     std::array<Track, MAX_VOICES> tracks{};
     MixPath path = vector_mix_available() ? MixPath::vector : MixPath::scalar;
 };
@@ -591,5 +592,32 @@ void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t righ
                 finish_track(state.tracks[static_cast<std::size_t>(count++)], voice);
             }
         }
+    }
+}
+
+void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_t near_share, std::int32_t n)
+{
+    const std::int32_t far_share = (1 << STEREO_SHARE_BITS) - near_share;
+    for (std::int32_t done = 0; done < n;) {
+        const std::int32_t part = std::min(n - done, MIX_ACCUMULATOR_SIZE);
+        const std::int32_t* const left = state.mix_accumulator.data();
+        const std::int32_t* const right = state.right_accumulator.data();
+        mix_chunk_sides(state.mix_accumulator.data(), state.right_accumulator.data(), right_voices, part);
+        std::int16_t* const frames = out + 2 * done;
+        std::int32_t j = 0;
+#if MIX_SIMD
+        if (state.path == MixPath::vector) {
+            for (; j + 4 <= part; j += 4) {
+                mix_simd::pan_four(left + j, right + j, near_share, far_share, frames + 2 * j);
+            }
+        }
+#endif
+        for (; j < part; ++j) {
+            frames[2 * j] =
+                clip_to_sample((left[j] * near_share + right[j] * far_share) >> STEREO_SHARE_BITS);
+            frames[2 * j + 1] =
+                clip_to_sample((right[j] * near_share + left[j] * far_share) >> STEREO_SHARE_BITS);
+        }
+        done += part;
     }
 }

@@ -30,6 +30,14 @@ void mix_chunk(std::int16_t* out, std::int32_t n);
 // module renderer.
 void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t right_voices, std::int32_t n);
 
+// The shares of a stereo mix are in 256ths.
+inline constexpr std::int32_t STEREO_SHARE_BITS = 8;
+
+// As mix_chunk_sides, then each side heard on both: writes n frames of a left and a right sample into
+// out[0..2n-1], left = (left sum x near_share + right sum x (256 - near_share)) >> 8 and right the other way
+// round, each clipped to 16 bits; near_share from 0 to 256. Audio thread, or the module renderer.
+void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_t near_share, std::int32_t n);
+
 // The per-sample scale of a voice: ((volume x master x 255) >> 7) / 63 in unsigned 32-bit arithmetic, that is
 // volume x master x 255 / 8064 truncated (129 for volume 64 under master 64).
 constexpr std::int32_t voice_gain(std::int32_t volume, std::int32_t master)

@@ -274,6 +274,59 @@ MIX_SIMD_TARGET inline void store_sums(Sums s, std::int32_t* sums)
     }
 }
 
+#if defined(__x86_64__)
+// (x x first + y x second) >> 8 for lanes whose 16-bit words hold x and y in halves (see pan_four).
+inline __m128i pan_side(__m128i high, __m128i low, std::int32_t first, std::int32_t second)
+{
+    const __m128i shares = _mm_set1_epi32(static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(second) << 16) | static_cast<std::uint32_t>(first)));
+    const __m128i bias = _mm_set1_epi32(32768 * (1 << 8));
+    const __m128i sum = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, shares), 16),
+                                      _mm_add_epi32(_mm_madd_epi16(low, shares), bias));
+    return _mm_srai_epi32(sum, 8);
+}
+#endif
+
+// Four frames of a stereo mix from the sums of the two sides: out[2k] = (left[k] x near + right[k] x far) >>
+// 8 and out[2k + 1] = (right[k] x near + left[k] x far) >> 8, each clipped to 16 bits, for k in 0..3; near +
+// far = 256. Products and sums in 32 bits, wrapping, as the scalar loop makes them.
+inline void pan_four(const std::int32_t* left, const std::int32_t* right, std::int32_t near, std::int32_t far,
+                     std::int16_t* out)
+{
+#if defined(__x86_64__)
+    // x * near + y * far as multiply-adds of 16-bit halves: with x = 65536 x_high + x_low (x_low from 0 to
+    // 65535, taken less 32768 as a signed word) it is 65536 (x_high near + y_high far) + (x_low' near +
+    // y_low' far) + 32768 x 256.
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
+    const __m128i low_mask = _mm_set1_epi32(0xffff);
+    const __m128i low = _mm_xor_si128(_mm_or_si128(_mm_and_si128(l, low_mask), _mm_slli_epi32(r, 16)),
+                                      _mm_set1_epi32(static_cast<std::int32_t>(0x80008000u)));
+    const __m128i high = _mm_or_si128(_mm_srli_epi32(l, 16), _mm_andnot_si128(low_mask, r));
+    const __m128i out_left = pan_side(high, low, near, far);
+    const __m128i out_right = pan_side(high, low, far, near);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out),
+        _mm_packs_epi32(_mm_unpacklo_epi32(out_left, out_right), _mm_unpackhi_epi32(out_left, out_right)));
+#elif defined(__aarch64__)
+    const int32x4_t l = vld1q_s32(left);
+    const int32x4_t r = vld1q_s32(right);
+    int16x4x2_t frames;
+    frames.val[0] = vqmovn_s32(vshrq_n_s32(vmlaq_n_s32(vmulq_n_s32(l, near), r, far), 8));
+    frames.val[1] = vqmovn_s32(vshrq_n_s32(vmlaq_n_s32(vmulq_n_s32(r, near), l, far), 8));
+    vst2_s16(out, frames);
+#else
+    const v128_t l = wasm_v128_load(left);
+    const v128_t r = wasm_v128_load(right);
+    const v128_t n = wasm_i32x4_splat(near);
+    const v128_t f = wasm_i32x4_splat(far);
+    const v128_t out_left = wasm_i32x4_shr(wasm_i32x4_add(wasm_i32x4_mul(l, n), wasm_i32x4_mul(r, f)), 8);
+    const v128_t out_right = wasm_i32x4_shr(wasm_i32x4_add(wasm_i32x4_mul(r, n), wasm_i32x4_mul(l, f)), 8);
+    wasm_v128_store(out, wasm_i16x8_narrow_i32x4(wasm_i32x4_shuffle(out_left, out_right, 0, 4, 1, 5),
+                                                 wasm_i32x4_shuffle(out_left, out_right, 2, 6, 3, 7)));
+#endif
+}
+
 // out[k] = sums[k] clipped to 16 bits, for k in 0..7.
 MIX_SIMD_TARGET inline void clip_eight(const std::int32_t* sums, std::int16_t* out)
 {

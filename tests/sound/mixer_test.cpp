@@ -364,7 +364,8 @@ std::vector<MixPath> mix_paths()
 
 // mix_chunk mixes the voices together in stretches between their loop wraps and sample ends, by either path;
 // the sums, the clipped samples and the voices it leaves must be those of the plain loop run voice by voice,
-// and mix_chunk_sides must give each side the plain sums of its voices. Voice sets of every size up to 32, on
+// mix_chunk_sides must give each side the plain sums of its voices, and mix_chunk_stereo those sides shared
+// out on both. Voice sets of every size up to 32, on
 // short and long loops, one-shot samples, offsets past the loop or the end, backward and far-reaching steps,
 // silent voices, and chunks longer than the accumulator.
 TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
@@ -379,6 +380,7 @@ TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
     std::vector<std::int32_t> right_sums(out.size());
     std::vector<std::int32_t> left(out.size());
     std::vector<std::int32_t> right(out.size());
+    std::vector<std::int16_t> frames(2 * out.size());
     for (int trial = 0; trial < 300; ++trial) {
         const std::mt19937 trial_random = random;
         for (const MixPath path : mix_paths()) {
@@ -452,6 +454,23 @@ TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
             for (std::int32_t j = 0; j < n; ++j) {
                 ASSERT_EQ(left[static_cast<std::size_t>(j)], sums[j]) << where << j << " left";
                 ASSERT_EQ(right[static_cast<std::size_t>(j)], right_sums[j]) << where << j << " right";
+            }
+
+            // And once more, each side heard on both.
+            for (std::int32_t i = 0; i < voices; ++i) {
+                mix_voice_record(i) = start[static_cast<std::size_t>(i)];
+            }
+            const auto near = static_cast<std::int32_t>(random() % 257);
+            mix_chunk_stereo(frames.data(), right_voices, near, n);
+            for (std::int32_t j = 0; j < n; ++j) {
+                const std::int32_t l = sums[j];
+                const std::int32_t r = right_sums[j];
+                ASSERT_EQ(frames[2 * static_cast<std::size_t>(j)],
+                          std::clamp((l * near + r * (256 - near)) >> 8, -32768, 32767))
+                    << where << j << " stereo left";
+                ASSERT_EQ(frames[2 * static_cast<std::size_t>(j) + 1],
+                          std::clamp((r * near + l * (256 - near)) >> 8, -32768, 32767))
+                    << where << j << " stereo right";
             }
         }
     }
