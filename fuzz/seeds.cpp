@@ -1,11 +1,12 @@
 // Writes the fuzz targets' seed inputs: for the loader, one small module of every tag that plays notes,
 // slides, loops, jumps and delays, and the demo's own module; for the effects, one input per effect and
-// bound; for the mixer, voice sets.
+// bound; for the mixer, voice sets; for the renderer, the loader's modules under settings of every kind.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,40 @@ bool write_mixer_seeds(const std::filesystem::path& dir)
            write_file(dir / "edges", edges.bytes());
 }
 
+// The renderer's seeds: the loader's modules under settings of every kind (the song's tempo and a fixed rate,
+// mono and stereo at the edges of the separation, the loops ending the render or not).
+bool write_render_seeds(const std::filesystem::path& dir, const char* demo_module)
+{
+    // flags, separation, tick rate - 1, loops - 1, master volume, seconds - 1
+    constexpr std::array<std::array<std::uint8_t, 6>, 5> SETTINGS = {{
+        {1 | 2 | 4, 70, 0, 0, 64, 7},
+        {2, 0, 40, 1, 64, 3},
+        {1 | 2, 100, 0, 2, 32, 2},
+        {0, 0, 40, 0, 64, 7},
+        {1 | 4, 0, 0, 1, 0, 5},
+    }};
+    std::vector<std::vector<std::uint8_t>> modules = {make_tag_seed({"M.K.", 4}), make_tag_seed({"8CHN", 8}),
+                                                      make_tag_seed({"32CH", 32})};
+    if (demo_module != nullptr) {
+        std::ifstream in(demo_module, std::ios::binary);
+        modules.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        if (!in) {
+            std::fprintf(stderr, "vesperine-fuzz-seeds: %s cannot be read\n", demo_module);
+            return false;
+        }
+    }
+    for (std::size_t m = 0; m < modules.size(); ++m) {
+        for (std::size_t k = 0; k < SETTINGS.size(); ++k) {
+            std::vector<std::uint8_t> input(SETTINGS[k].begin(), SETTINGS[k].end());
+            input.insert(input.end(), modules[m].begin(), modules[m].end());
+            if (!write_file(dir / ("module" + std::to_string(m) + "-settings" + std::to_string(k)), input)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -293,7 +328,7 @@ int main(int argc, char** argv)
     const std::filesystem::path out = argv[1];
     std::error_code error;
     std::filesystem::create_directories(out / "loader", error);
-    for (const char* target : {"effects", "mixer"}) {
+    for (const char* target : {"effects", "mixer", "render"}) {
         if (!error) {
             std::filesystem::create_directories(out / target, error);
         }
@@ -303,7 +338,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!write_loader_seeds(out / "loader", argc == 3 ? argv[2] : nullptr) ||
-        !write_effects_seeds(out / "effects") || !write_mixer_seeds(out / "mixer")) {
+        !write_effects_seeds(out / "effects") || !write_mixer_seeds(out / "mixer") ||
+        !write_render_seeds(out / "render", argc == 3 ? argv[2] : nullptr)) {
         return 1;
     }
     return 0;
