@@ -5,8 +5,8 @@
 // Input (fuzz_input.h reads it, little-endian): u8 voices (1 + v % 32), u8 master volume (% 253), i32 the
 // voices on the right side, u16 the stereo share (% 257), u8 chunks (1 + c % 4), each u16 samples (modulo a
 // little over the accumulator's size), then for each voice:
-//   u16 length, u16 loop start, u16 loop length, u8 flags, i32 volume, i32 position, i32 fraction, i32 step,
-//   i32 step fraction
+//   u16 length, u16 loop start, u16 loop length, u8 flags, u8 volume (the player's range), i32 position,
+//   i32 fraction, i32 step, i32 step fraction
 // flags: bit 0 looped; bit 1 a step below one sample point (the step's whole part 0); bit 2 a position
 // inside the bytes the voice reads. Each sample's data is a heap buffer of exactly the bytes the voice may
 // read, so that AddressSanitizer sees a read past them.
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t loop_end = loop_start + in.take_u16();
         const std::uint8_t flags = in.take_u8();
         const bool looped = (flags & 1) != 0;
-        const std::int32_t volume = in.take_i32();
+        const std::int32_t volume = in.take_u8();
         // What the scalar loop may read: 0..loop_end looped (loop_start + 1 after a wrap of an empty loop),
         // 0..length - 1 once.
         const std::uint32_t readable = looped ? std::max(loop_end, loop_start + 1) + 1 : std::max(length, 1u);

@@ -243,11 +243,12 @@ bool write_effects_seeds(const std::filesystem::path& dir)
 // edges of their loops and samples.
 bool write_mixer_seeds(const std::filesystem::path& dir)
 {
-    // u16 length, u16 loop start, u16 loop length, u8 flags, i32 volume, position, fraction, step, fraction.
+    // u16 length, u16 loop start, u16 loop length, u8 flags, u8 volume, i32 position, fraction, step,
+    // fraction.
     const auto voice = [](FuzzInputWriter& w, std::uint16_t length, std::uint16_t loop_start,
-                          std::uint16_t loop_length, std::uint8_t flags, std::int32_t volume,
+                          std::uint16_t loop_length, std::uint8_t flags, std::uint8_t volume,
                           std::int32_t pos, std::int32_t step, std::uint32_t step_frac) {
-        w.u16(length).u16(loop_start).u16(loop_length).u8(flags).i32(volume).i32(pos).i32(0x12345600);
+        w.u16(length).u16(loop_start).u16(loop_length).u8(flags).u8(volume).i32(pos).i32(0x12345600);
         w.i32(step).i32(static_cast<std::int32_t>(step_frac));
     };
     FuzzInputWriter show;
@@ -262,18 +263,18 @@ bool write_mixer_seeds(const std::filesystem::path& dir)
     for (int i = 0; i < 32; ++i) {
         const auto length = static_cast<std::uint16_t>(17 + 977 * i);
         voice(many, length, static_cast<std::uint16_t>(length / 3), static_cast<std::uint16_t>(length / 2),
-              static_cast<std::uint8_t>(i % 8), i * 9 - 20, i * 37, i % 5 == 0 ? -1 : 0,
+              static_cast<std::uint8_t>(i % 8), static_cast<std::uint8_t>(i * 9), i * 37, i % 5 == 0 ? -1 : 0,
               static_cast<std::uint32_t>(i) * 0x07654300u);
     }
 
     FuzzInputWriter edges;
-    edges.u8(5).u8(100).i32(0x15).u16(0).u8(0).u16(2000);
+    edges.u8(5).u8(252).i32(0x15).u16(0).u8(0).u16(2000);
     voice(edges, 16, 0, 15, 7, 64, 15, 0, 0xF0000000u);  // a loop of exactly one window
     voice(edges, 15, 0, 14, 7, 64, 3, 0, 0x80000000u);   // a loop too short for one
     voice(edges, 40, 39, 0, 7, 64, 38, 0, 0x40000000u);  // an empty loop
     voice(edges, 17, 0, 0, 6, 64, 0, 0, 0xFFFFFF00u);    // a one-shot sample that ends and parks
     voice(edges, 500, 0, 0, 0, 64, 0, -3, 0);            // a backward step
-    voice(edges, 500, 400, 99, 1, 70000, 0, 1, 0);       // a gain past 16 bits
+    voice(edges, 500, 400, 99, 1, 255, 0, 1, 0);         // the loudest voice, a step of one
 
     return write_file(dir / "show", show.bytes()) && write_file(dir / "many", many.bytes()) &&
            write_file(dir / "edges", edges.bytes());
