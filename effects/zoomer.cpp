@@ -19,30 +19,37 @@ constexpr double HALF_DEGREE = 0.008726646259971648;               // pi / 360, 
 constexpr int ROW_START_ENTRIES = 256;
 static_assert((ROW_LIMIT >> 8) < ROW_START_ENTRIES, "RowStartTable covers every row that passes the bound");
 
-// The blend of feedback pixel f into canvas pixel c, min(255, trunc(90 f / 100) + trunc(c / 5)), with the
-// divisions as multiplications by 16-bit reciprocals and shifts, which the compiler turns into vector code:
-// exact for every f and c (the static_assert below checks all 65536 pairs).
-constexpr std::uint8_t feedback_blend(std::uint16_t f, std::uint16_t c)
+// The blend's two parts, trunc(90 f / 100) and trunc(c / 5), as multiplications by 16-bit reciprocals and
+// shifts, which the compiler turns into vector code: exact for every pixel value, as the static_assert below
+// checks.
+constexpr std::uint16_t feedback_part(std::uint16_t f)
 {
-    const auto feedback_part = static_cast<std::uint16_t>(
+    return static_cast<std::uint16_t>(
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(9 * f)) * 6554u) >> 16);
-    const auto canvas_part = static_cast<std::uint16_t>((static_cast<std::uint32_t>(c) * 13108u) >> 16);
-    return static_cast<std::uint8_t>(std::min<std::uint16_t>(255, feedback_part + canvas_part));
 }
 
-constexpr bool feedback_blend_is_exact()
+constexpr std::uint16_t canvas_part(std::uint16_t c)
 {
-    for (int f = 0; f < 256; ++f) {
-        for (int c = 0; c < 256; ++c) {
-            if (feedback_blend(static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(c)) !=
-                std::min(255, 90 * f / 100 + c / 5)) {
-                return false;
-            }
+    return static_cast<std::uint16_t>((static_cast<std::uint32_t>(c) * 13108u) >> 16);
+}
+
+constexpr bool blend_parts_are_exact()
+{
+    for (int v = 0; v < 256; ++v) {
+        if (feedback_part(static_cast<std::uint16_t>(v)) != 90 * v / 100 ||
+            canvas_part(static_cast<std::uint16_t>(v)) != v / 5) {
+            return false;
         }
     }
     return true;
 }
-static_assert(feedback_blend_is_exact(), "the blend's reciprocals give the divisions' results");
+static_assert(blend_parts_are_exact(), "the blend's reciprocals give the divisions' results");
+
+// The blend of feedback pixel f into canvas pixel c: min(255, trunc(90 f / 100) + trunc(c / 5)).
+constexpr std::uint8_t feedback_blend(std::uint16_t f, std::uint16_t c)
+{
+    return static_cast<std::uint8_t>(std::min<std::uint16_t>(255, feedback_part(f) + canvas_part(c)));
+}
 
 // canvas[k] = feedback_blend(feedback[k], canvas[k]) for every pixel. The canvas is never the feedback canvas
 // (which callers see only as const), so the two may be told apart for the vector code.

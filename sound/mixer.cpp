@@ -260,12 +260,12 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
     mix_stretches<true>(tracks, count, sums, out, n);
 }
 
-// The vector path: the tracks two by two, each pair summed on its own into sums, in stretches in which
-// neither needs a test and, within those, in blocks of BLOCK samples. In a block, the reads of a track lie
-// within 16 bytes from its first position, and which bytes they are follows from the position's fraction
-// alone: read k is at the block's first position plus the whole points of k increments, plus one where the
-// fraction exceeds a threshold. So a block takes one 16-byte load and one byte shuffle per track, and the
-// same bytes as the scalar loop's reads.
+// The vector path: the tracks four, two or one at a time, each group summed on its own into sums, in
+// stretches in which none needs a test and, within those, in blocks of BLOCK samples. In a block, the reads
+// of a track lie within 16 bytes from its first position, and which bytes they are follows from the
+// position's fraction alone: read k is at the block's first position plus the whole points of k increments,
+// plus one where the fraction exceeds a threshold. So a block takes one 16-byte load and one byte shuffle per
+// track, and the same bytes as the scalar loop's reads.
 
 // Whether the track may go in blocks, and its pattern for its increment when it may. The window of 16 bytes
 // must lie within the bytes the scalar loop may read (0..last), and the gain within 16 bits.
@@ -327,8 +327,8 @@ MIX_SIMD_TARGET inline mix_simd::Bytes read_block(BlockLane& lane)
     return gather(load_bytes(lane.data + start), offsets);
 }
 
-// blocks x BLOCK steps of TRACKS tracks (two or four) that need no test, summed into sums (replacing them
-// when FIRST).
+// blocks x BLOCK steps of TRACKS tracks (one, two or four) that need no test, summed into sums (replacing
+// them when FIRST).
 template <int TRACKS, bool FIRST>
 MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t blocks)
 {
@@ -344,7 +344,8 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
                     {load_words(&t.block_thresholds[0]), load_words(&t.block_thresholds[4]),
                      load_words(&t.block_thresholds[8]), load_words(&t.block_thresholds[12])}};
     }
-    const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1].gain),
+    // The gains of the first and the second pair (for a lone track, unused).
+    const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1 ? 1 : 0].gain),
                                 pair_gains(tracks[TRACKS > 2 ? 2 : 0].gain, tracks[TRACKS > 2 ? 3 : 0].gain)};
     for (std::int32_t b = 0; b < blocks; ++b) {
         if constexpr (TRACKS == 1) {

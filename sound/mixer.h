@@ -1,4 +1,5 @@
-// The software mixer: takes the pending voices over, resamples and sums them into 16-bit mono output.
+// The software mixer: takes the pending voices over, resamples and sums them into 16-bit mono or stereo
+// output.
 #pragma once
 
 #include <cstdint>
