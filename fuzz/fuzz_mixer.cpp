@@ -3,8 +3,8 @@
 // length; the samples and the voices left must be equal.
 //
 // Input (fuzz_input.h reads it, little-endian): u8 voices (1 + v % 32), u8 master volume (% 253), i32 the
-// voices on the right side, u16 the stereo share (% 257), u8 chunks (1 + c % 4), each u16 samples (modulo a
-// little over the accumulator's size), then for each voice:
+// voices on the right side, u16 the stereo share (% 257), u8 chunks (1 + c % 4), each u16 samples (% 4096, or
+// the accumulator's size plus the excess over 60000), then for each voice:
 //   u16 length, u16 loop start, u16 loop length, u8 flags, u8 volume (the player's range), i32 position,
 //   i32 fraction, i32 step, i32 step fraction
 // flags: bit 0 looped; bit 1 a step below one sample point (the step's whole part 0); bit 2 a position
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,9 @@
 namespace {
 
 constexpr std::int32_t MAX_CHUNKS = 4;
-constexpr std::int32_t MAX_CHUNK = MIX_ACCUMULATOR_SIZE + 2048;
+constexpr std::int32_t SHORT_CHUNK = 4096;
+constexpr std::int32_t LONG_CHUNK_CODE = 60000;
+constexpr std::int32_t MAX_CHUNK = MIX_ACCUMULATOR_SIZE + 65535 - LONG_CHUNK_CODE;
 
 struct Outputs {
     std::array<std::int16_t, MAX_CHUNKS * MAX_CHUNK> mono;
@@ -34,6 +37,19 @@ struct Outputs {
     std::array<std::int16_t, 2 * MAX_CHUNKS * MAX_CHUNK> stereo;
 };
 Outputs outputs[2];
+
+// The bytes every sample starts with: the same noise for every input, made once.
+const std::vector<std::int8_t>& sample_bytes()
+{
+    static const std::vector<std::int8_t> bytes = [] {
+        std::vector<std::int8_t> noise(2 * 65536);
+        for (std::uint32_t k = 0; k < noise.size(); ++k) {
+            noise[k] = static_cast<std::int8_t>(k * 2654435761u >> 24);
+        }
+        return noise;
+    }();
+    return bytes;
+}
 
 void require(bool condition, const char* what)
 {
@@ -67,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::int32_t, MAX_CHUNKS> chunks{};
     const std::int32_t chunk_count = 1 + in.take_u8() % MAX_CHUNKS;
     for (std::int32_t c = 0; c < chunk_count; ++c) {
-        chunks[static_cast<std::size_t>(c)] = in.take_u16() % MAX_CHUNK;
+        // Mostly a few device buffers' worth; past 60000, beyond the accumulator's size.
+        const std::int32_t length = in.take_u16();
+        chunks[static_cast<std::size_t>(c)] =
+            length > LONG_CHUNK_CODE ? MIX_ACCUMULATOR_SIZE + length - LONG_CHUNK_CODE : length % SHORT_CHUNK;
     }
 
     std::vector<std::unique_ptr<std::int8_t[]>> samples;
@@ -83,9 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // 0..length - 1 once.
         const std::uint32_t readable = looped ? std::max(loop_end, loop_start + 1) + 1 : std::max(length, 1u);
         auto bytes = std::make_unique<std::int8_t[]>(readable);
-        for (std::uint32_t k = 0; k < readable; ++k) {
-            bytes[k] = static_cast<std::int8_t>(k * 2654435761u >> 24);
-        }
+        std::memcpy(bytes.get(), sample_bytes().data(), readable);
         define_sample(i, bytes.get(), length, loop_start, loop_end, looped ? 1 : 0);
         samples.push_back(std::move(bytes));
         select_voice(i);
@@ -141,9 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 after[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)] = mix_voice(i);
             }
             if (p == 1) {
+                // memcmp, not an element loop: the fuzzer's comparison tracing would cost it most of its
+                // time.
                 const auto same = [at](const auto& a, const auto& b, std::size_t scale = 1) {
-                    return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(scale * at),
-                                      b.begin());
+                    return std::memcmp(a.data(), b.data(), scale * at * sizeof a[0]) == 0;
                 };
                 require(mode == Mode::mono ? same(out.mono, outputs[0].mono)
                         : mode == Mode::sides

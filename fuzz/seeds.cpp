@@ -259,7 +259,7 @@ bool write_mixer_seeds(const std::filesystem::path& dir)
     voice(show, 64, 32, 32, 7, 255, 40, 0, 0xF0000000u);
 
     FuzzInputWriter many;
-    many.u8(31).u8(252).i32(0x66666666).u16(256).u8(3).u16(20000).u16(11).u16(1075).u16(22000);
+    many.u8(31).u8(252).i32(0x66666666).u16(256).u8(3).u16(4000).u16(11).u16(1075).u16(61500);
     for (int i = 0; i < 32; ++i) {
         const auto length = static_cast<std::uint16_t>(17 + 977 * i);
         voice(many, length, static_cast<std::uint16_t>(length / 3), static_cast<std::uint16_t>(length / 2),

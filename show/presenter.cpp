@@ -48,8 +48,9 @@ void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_byt
         // A pixel and its double in one 8-byte copy each, which needs no alignment: a surface row that is not
         // 4-byte aligned (an odd pitch) is written safely.
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            std::memcpy(even_line + 8 * x, &presenter.doubled[source[x]], 8);
-            std::memcpy(odd_line + 8 * x, &presenter.doubled_dimmed[source[x]], 8);
+            const std::uint8_t c = source[x];
+            std::memcpy(even_line + 8 * x, &presenter.doubled[c], 8);
+            std::memcpy(odd_line + 8 * x, &presenter.doubled_dimmed[c], 8);
         }
     }
 }
