@@ -275,7 +275,8 @@ MIX_SIMD_TARGET inline void store_sums(Sums s, std::int32_t* sums)
 }
 
 #if defined(__x86_64__)
-// (x x first + y x second) >> 8 for lanes whose 16-bit words hold x and y in halves (see pan_four).
+// (x x first + y x second) >> 8, first + second = 256, for lanes whose 16-bit words hold x and y in halves
+// (see pan_four).
 inline __m128i pan_side(__m128i high, __m128i low, std::int32_t first, std::int32_t second)
 {
     const __m128i shares = _mm_set1_epi32(static_cast<std::int32_t>(
