@@ -7,9 +7,6 @@ namespace {
 
 struct Presenter {
     Palette palette{};
-    // Each palette entry as two doubled screen pixels in one 64-bit value, as is and dimmed.
-    std::array<std::uint64_t, 256> doubled{};
-    std::array<std::uint64_t, 256> doubled_dimmed{};
 };
 Presenter presenter;
 
@@ -25,11 +22,7 @@ void build_grey_palette(std::int32_t gain, std::int32_t offset)
         if (c < 0) {
             c = 0;
         }
-        const std::uint32_t v = static_cast<std::uint32_t>(c) * 0x010101u;
-        const std::uint32_t w = dimmed_pixel(v);
-        presenter.palette[static_cast<std::size_t>(i)] = v;
-        presenter.doubled[static_cast<std::size_t>(i)] = (std::uint64_t{v} << 32) | v;
-        presenter.doubled_dimmed[static_cast<std::size_t>(i)] = (std::uint64_t{w} << 32) | w;
+        presenter.palette[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(c) * 0x010101u;
     }
 }
 
@@ -40,17 +33,25 @@ const Palette& grey_palette()
 
 void draw_canvas_lines(const Canvas& canvas, std::uint8_t* pixels, int pitch_bytes)
 {
+    const Palette& palette = presenter.palette;
     for (int r = 0; r < CANVAS_HEIGHT; ++r) {
         std::uint8_t* even_line =
             pixels + static_cast<std::ptrdiff_t>(SCREEN_BAND_LINES + 2 * r) * pitch_bytes;
         std::uint8_t* odd_line = even_line + pitch_bytes;
         const std::uint8_t* source = canvas.data() + r * CANVAS_WIDTH;
-        // A pixel and its double in one 8-byte copy each, which needs no alignment: a surface row that is not
-        // 4-byte aligned (an odd pitch) is written safely.
+        // Lines are built in a local row and copied out whole, so a surface row that is not 4-byte aligned
+        // (an odd pitch) is written safely.
+        std::uint32_t even[SCREEN_WIDTH];
+        std::uint32_t odd[SCREEN_WIDTH];
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            const std::uint8_t c = source[x];
-            std::memcpy(even_line + 8 * x, &presenter.doubled[c], 8);
-            std::memcpy(odd_line + 8 * x, &presenter.doubled_dimmed[c], 8);
+            const std::uint32_t v = palette[source[x]];
+            const std::uint32_t w = dimmed_pixel(v);
+            even[2 * x] = v;
+            even[2 * x + 1] = v;
+            odd[2 * x] = w;
+            odd[2 * x + 1] = w;
         }
+        std::memcpy(even_line, even, sizeof even);
+        std::memcpy(odd_line, odd, sizeof odd);
     }
 }
