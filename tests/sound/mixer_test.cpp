@@ -365,9 +365,8 @@ std::vector<MixPath> mix_paths()
 // mix_chunk mixes the voices together in stretches between their loop wraps and sample ends, by either path;
 // the sums, the clipped samples and the voices it leaves must be those of the plain loop run voice by voice,
 // mix_chunk_sides must give each side the plain sums of its voices, and mix_chunk_stereo those sides shared
-// out on both. Voice sets of every size up to 32, on
-// short and long loops, one-shot samples, offsets past the loop or the end, backward and far-reaching steps,
-// silent voices, and chunks longer than the accumulator.
+// out on both. Voice sets of every size up to 32, on short and long loops, one-shot samples, offsets past the
+// loop or the end, backward and far-reaching steps, silent voices, and chunks longer than the accumulator.
 TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
 {
     std::mt19937 random(12);
