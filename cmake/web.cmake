@@ -6,6 +6,9 @@ if(NOT EXISTS ${VESPERINE_CONTENT_DIR}/module.mod)
 endif()
 set(VESPERINE_TESTS OFF)
 set(VESPERINE_BENCH OFF)
+# WebAssembly's 128-bit vectors, for the mixer's vector path: in every current Chromium, Firefox and Safari,
+# and in node.
+target_compile_options(vesperine_options INTERFACE -msimd128)
 
 # Emscripten's own SDL 1.2 over a canvas and Web Audio, under the name the native build gets from pkg-config.
 add_library(PkgConfig::SDL INTERFACE IMPORTED)

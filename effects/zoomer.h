@@ -5,7 +5,7 @@
 
 #include "effects/canvas.h"
 
-// Builds the blend table and the row start table; call once before the first zoom_feedback. Main thread.
+// Builds the row start table; call once before the first zoom_feedback. Main thread.
 void build_zoomer_tables();
 
 // Blends the feedback canvas into the canvas (feedback x 0.9 + canvas / 5, saturated), then resamples the

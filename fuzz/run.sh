@@ -7,7 +7,7 @@
 #
 #   --seconds S  how long each target runs (default 60)
 #   --nice       run at low priority (nice -n 10), for long runs on a shared machine
-#   TARGET       loader, effects (default: every target)
+#   TARGET       loader, effects, mixer, render (default: every target)
 #
 # The corpus each target grows is kept in build-fuzz/fuzz/corpus/TARGET and reused by the next run; the seeds
 # (build-fuzz/fuzz/seeds/TARGET, made at build time) and the regression fixtures (fuzz/regressions/TARGET) are
@@ -20,7 +20,7 @@ usage() {
     sed -n '2,14s/^# \{0,1\}//p' "$0"
 }
 
-all_targets=(loader effects)
+all_targets=(loader effects mixer render)
 seconds=60
 nice_level=0
 targets=()
@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
             ;;
         --nice) nice_level=10 ;;
         -h | --help) usage; exit 0 ;;
-        loader | effects) targets+=("$1") ;;
+        loader | effects | mixer | render) targets+=("$1") ;;
         *) echo "fuzz: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
     shift

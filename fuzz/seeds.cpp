@@ -1,11 +1,12 @@
 // Writes the fuzz targets' seed inputs: for the loader, one small module of every tag that plays notes,
 // slides, loops, jumps and delays, and the demo's own module; for the effects, one input per effect and
-// bound.
+// bound; for the mixer, voice sets; for the renderer, the loader's modules under settings of every kind.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -238,28 +239,108 @@ bool write_effects_seeds(const std::filesystem::path& dir)
            write_file(dir / "frame", frame.bytes());
 }
 
+// The mixer's seeds: the show's four voices at tracker periods, 32 voices of every kind, and voices at the
+// edges of their loops and samples.
+bool write_mixer_seeds(const std::filesystem::path& dir)
+{
+    // u16 length, u16 loop start, u16 loop length, u8 flags, u8 volume, i32 position, fraction, step,
+    // fraction.
+    const auto voice = [](FuzzInputWriter& w, std::uint16_t length, std::uint16_t loop_start,
+                          std::uint16_t loop_length, std::uint8_t flags, std::uint8_t volume,
+                          std::int32_t pos, std::int32_t step, std::uint32_t step_frac) {
+        w.u16(length).u16(loop_start).u16(loop_length).u8(flags).u8(volume).i32(pos).i32(0x12345600);
+        w.i32(step).i32(static_cast<std::int32_t>(step_frac));
+    };
+    FuzzInputWriter show;
+    show.u8(3).u8(64).i32(6).u16(179).u8(1).u16(1075).u16(4096);
+    voice(show, 16384, 1024, 15360, 7, 48, 0, 0, 0x1A000000u);
+    voice(show, 8000, 0, 0, 6, 64, 10, 0, 0x35000000u);
+    voice(show, 300, 100, 200, 7, 32, 250, 0, 0xB6000000u);
+    voice(show, 64, 32, 32, 7, 255, 40, 0, 0xF0000000u);
+
+    FuzzInputWriter many;
+    many.u8(31).u8(252).i32(0x66666666).u16(256).u8(3).u16(4000).u16(11).u16(1075).u16(61500);
+    for (int i = 0; i < 32; ++i) {
+        const auto length = static_cast<std::uint16_t>(17 + 977 * i);
+        voice(many, length, static_cast<std::uint16_t>(length / 3), static_cast<std::uint16_t>(length / 2),
+              static_cast<std::uint8_t>(i % 8), static_cast<std::uint8_t>(i * 9), i * 37, i % 5 == 0 ? -1 : 0,
+              static_cast<std::uint32_t>(i) * 0x07654300u);
+    }
+
+    FuzzInputWriter edges;
+    edges.u8(5).u8(252).i32(0x15).u16(0).u8(0).u16(2000);
+    voice(edges, 16, 0, 15, 7, 64, 15, 0, 0xF0000000u);  // a loop of exactly one window
+    voice(edges, 15, 0, 14, 7, 64, 3, 0, 0x80000000u);   // a loop too short for one
+    voice(edges, 40, 39, 0, 7, 64, 38, 0, 0x40000000u);  // an empty loop
+    voice(edges, 17, 0, 0, 6, 64, 0, 0, 0xFFFFFF00u);    // a one-shot sample that ends and parks
+    voice(edges, 500, 0, 0, 0, 64, 0, -3, 0);            // a backward step
+    voice(edges, 500, 400, 99, 1, 255, 0, 1, 0);         // the loudest voice, a step of one
+
+    return write_file(dir / "show", show.bytes()) && write_file(dir / "many", many.bytes()) &&
+           write_file(dir / "edges", edges.bytes());
+}
+
+// The renderer's seeds: the loader's modules under settings of every kind (the song's tempo and a fixed rate,
+// mono and stereo at the edges of the separation, the loops ending the render or not).
+bool write_render_seeds(const std::filesystem::path& dir, const char* demo_module)
+{
+    // flags, separation, tick rate - 1, loops - 1, master volume, seconds - 1
+    constexpr std::array<std::array<std::uint8_t, 6>, 5> SETTINGS = {{
+        {1 | 2 | 4, 70, 0, 0, 64, 7},
+        {2, 0, 40, 1, 64, 3},
+        {1 | 2, 100, 0, 2, 32, 2},
+        {0, 0, 40, 0, 64, 7},
+        {1 | 4, 0, 0, 1, 0, 5},
+    }};
+    std::vector<std::vector<std::uint8_t>> modules = {make_tag_seed({"M.K.", 4}), make_tag_seed({"8CHN", 8}),
+                                                      make_tag_seed({"32CH", 32})};
+    if (demo_module != nullptr) {
+        std::ifstream in(demo_module, std::ios::binary);
+        modules.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        if (!in) {
+            std::fprintf(stderr, "vesperine-fuzz-seeds: %s cannot be read\n", demo_module);
+            return false;
+        }
+    }
+    for (std::size_t m = 0; m < modules.size(); ++m) {
+        for (std::size_t k = 0; k < SETTINGS.size(); ++k) {
+            std::vector<std::uint8_t> input(SETTINGS[k].begin(), SETTINGS[k].end());
+            input.insert(input.end(), modules[m].begin(), modules[m].end());
+            if (!write_file(dir / ("module" + std::to_string(m) + "-settings" + std::to_string(k)), input)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr,
-                     "usage: vesperine-fuzz-seeds OUTPUT-FOLDER [DEMO-MODULE]\n"
-                     "Writes the fuzz targets' seeds into OUTPUT-FOLDER/loader and OUTPUT-FOLDER/effects.\n");
+        std::fprintf(
+            stderr,
+            "usage: vesperine-fuzz-seeds OUTPUT-FOLDER [DEMO-MODULE]\n"
+            "Writes the fuzz targets' seeds into OUTPUT-FOLDER/TARGET, for the targets loader, effects\n"
+            "and mixer.\n");
         return argc < 2 || argc > 3 ? 2 : 0;
     }
     const std::filesystem::path out = argv[1];
     std::error_code error;
     std::filesystem::create_directories(out / "loader", error);
-    if (!error) {
-        std::filesystem::create_directories(out / "effects", error);
+    for (const char* target : {"effects", "mixer", "render"}) {
+        if (!error) {
+            std::filesystem::create_directories(out / target, error);
+        }
     }
     if (error) {
         std::fprintf(stderr, "vesperine-fuzz-seeds: %s: %s\n", out.c_str(), error.message().c_str());
         return 1;
     }
     if (!write_loader_seeds(out / "loader", argc == 3 ? argv[2] : nullptr) ||
-        !write_effects_seeds(out / "effects")) {
+        !write_effects_seeds(out / "effects") || !write_mixer_seeds(out / "mixer") ||
+        !write_render_seeds(out / "render", argc == 3 ? argv[2] : nullptr)) {
         return 1;
     }
     return 0;

@@ -18,6 +18,7 @@ namespace {
 // A tick at tempo T lasts 2.5 / T seconds: TEMPO_TICK_UNITS / T samples.
 constexpr std::uint64_t TEMPO_TICK_UNITS = DEVICE_RATE * 5 / 2;
 static_assert(DEVICE_RATE % 2 == 0, "a tick at any tempo is a whole number of 1/T samples");
+static_assert(RENDER_SHARE_BITS == STEREO_SHARE_BITS, "the renderer's shares are the mixer's");
 
 // What the bookkeeping makes of a tick.
 enum class Verdict {
@@ -227,34 +228,11 @@ public:
 
 private:
     static constexpr std::size_t FRAMES = DEVICE_BUFFER_SAMPLES;
-    static constexpr std::int32_t BLOCK = 16;
 
-    // Each voice summed on its side, then each side heard on both as the separation shares it out, in 256ths
-    // (to the nearest): the near side's share (100 + separation) / 200, the far side's the rest.
+    // Each voice summed on its side, then each side heard on both as the separation shares it out.
     void mix_stereo(std::int16_t* out, std::int32_t n)
     {
-        mix_chunk_sides(left_.data(), right_.data(), right_voices_, n);
-        const std::int32_t near = render_stereo_share(separation_);
-        const std::int32_t far = (1 << RENDER_SHARE_BITS) - near;
-        // In blocks of a fixed size, which the compiler turns into vector code; the sums past n are mixed
-        // too, and dropped.
-        for (std::int32_t j = 0; j < n; j += BLOCK) {
-            const std::int32_t* l = left_.data() + j;
-            const std::int32_t* r = right_.data() + j;
-            std::array<std::int16_t, 2 * BLOCK> block;
-            for (std::int32_t k = 0; k < BLOCK; ++k) {
-                block[static_cast<std::size_t>(2 * k)] =
-                    clip((l[k] * near + r[k] * far) >> RENDER_SHARE_BITS);
-                block[static_cast<std::size_t>(2 * k + 1)] =
-                    clip((r[k] * near + l[k] * far) >> RENDER_SHARE_BITS);
-            }
-            std::copy_n(block.data(), 2 * std::min(BLOCK, n - j), out + 2 * j);
-        }
-    }
-
-    static std::int16_t clip(std::int32_t sum)
-    {
-        return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+        mix_chunk_stereo(out, right_voices_, render_stereo_share(separation_), n);
     }
 
     std::int32_t channels_;
@@ -263,8 +241,6 @@ private:
     std::uint32_t right_voices_ = 0;
     std::size_t filled_ = 0;  // frames in samples_
     std::array<std::int16_t, 2 * FRAMES> samples_{};
-    std::array<std::int32_t, FRAMES + BLOCK> left_{};
-    std::array<std::int32_t, FRAMES + BLOCK> right_{};
 };
 
 // Other players' way: the ticks run here, each chunk as long as the clock says, mixed into frames.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "sound/mixer_simd.h"
+
 namespace {
 
 constexpr std::int32_t SAMPLE_MIN = -32768;
@@ -28,11 +30,32 @@ struct Track {
     bool bounded;        // last is meaningful: looped, or one-shot with length > 0
     std::uint64_t last;  // the highest position read without a wrap or an end
     std::int32_t run;    // steps from here that stay at or below last
+    // The vector path's pattern of a block of BLOCK steps at this increment (block_increment): the whole
+    // sample points that steps 1..BLOCK add, and the fractions of the position above which step k carries one
+    // more.
+    bool blocks;         // the track may be mixed in blocks
+    bool pattern_built;  // the pattern is that of pattern_increment
+    std::uint64_t pattern_increment;
+    std::uint64_t block_increment;
+    std::array<std::uint8_t, 16> block_offsets;
+    std::array<std::uint32_t, 16> block_thresholds;
+    std::uint32_t window_limit;  // the last window start that reads no byte past last
+    // A track that reads fewer than 16 bytes (0..last) reads them from here, copied and padded with zeros.
+    bool small;
+    std::array<std::int8_t, 16> small_window;
 };
+
+// Output samples per block of the vector path: one 16-byte window of sample data per track.
+constexpr std::int32_t BLOCK = 16;
+// Increments up to 15/16 of a sample point keep the reads of a block within the 16 bytes from the block's
+// first position: at most BLOCK x increment plus its fraction, under 16.
+constexpr std::uint64_t BLOCK_INCREMENT_LIMIT = (std::uint64_t{BLOCK - 1} << 32) / BLOCK;
 
 struct MixerState {
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> mix_accumulator{};
+    std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> right_accumulator{};  // the right side of a stereo mix
     std::array<Track, MAX_VOICES> tracks{};
+    MixPath path = vector_mix_available() ? MixPath::vector : MixPath::scalar;
 };
 
 MixerState state;
@@ -172,6 +195,19 @@ void mix_group_of(Track* tracks, std::int32_t count, std::int32_t* sums, std::in
     }
 }
 
+// The next step of each of count tracks, with its test, summed; each gets a new stretch when its run ended
+// (remaining: the samples left after this one).
+std::int32_t tested_step(Track* tracks, std::int32_t count, std::int32_t remaining)
+{
+    std::int32_t sum = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Track& t = tracks[i];
+        sum += step_with_test(t);
+        t.run = t.run > 0 ? t.run - 1 : steps_without_test(t, remaining);
+    }
+    return sum;
+}
+
 // Mixes count tracks (at least one) in stretches in which no track needs a test, all tracks together; at a
 // stretch's end, every track takes one step with its test, and those whose stretch ended get a new one. With
 // OUT, the mix goes clipped into out[0..n-1], sums being scratch when the tracks make more than one group;
@@ -208,12 +244,7 @@ void mix_stretches(Track* tracks, std::int32_t count, std::int32_t* sums, std::i
                 break;
             }
         }
-        std::int32_t sum = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            Track& t = tracks[i];
-            sum += step_with_test(t);
-            t.run = t.run > 0 ? t.run - 1 : steps_without_test(t, n - j - 1);
-        }
+        const std::int32_t sum = tested_step(tracks, count, n - j - 1);
         if constexpr (OUT) {
             out[j] = clip_to_sample(sum);
         } else {
@@ -229,6 +260,219 @@ void mix_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int1
     mix_stretches<true>(tracks, count, sums, out, n);
 }
 
+// The vector path: the tracks four, two or one at a time, each group summed on its own into sums, in
+// stretches in which none needs a test and, within those, in blocks of BLOCK samples. In a block, the reads
+// of a track lie within 16 bytes from its first position, and which bytes they are follows from the
+// position's fraction alone: read k is at the block's first position plus the whole points of k increments,
+// plus one where the fraction exceeds a threshold. So a block takes one 16-byte load and one byte shuffle per
+// track, and the same bytes as the scalar loop's reads.
+
+// Whether the track may go in blocks, and its pattern for its increment when it may. The window of 16 bytes
+// must lie within the bytes the scalar loop may read (0..last), and the gain within 16 bits.
+void prepare_blocks(Track& t)
+{
+    const auto last_index = static_cast<std::uint32_t>(t.last >> 32);
+    t.blocks = MIX_SIMD && t.bounded && t.increment <= BLOCK_INCREMENT_LIMIT && t.gain >= INT16_MIN &&
+               t.gain <= INT16_MAX;
+    if (!t.blocks || (t.pattern_built && t.pattern_increment == t.increment)) {
+        return;
+    }
+    if (!t.pattern_built && last_index < BLOCK - 1) {
+        t.small = true;
+        t.small_window.fill(0);
+        std::copy_n(t.data, last_index + 1, t.small_window.data());
+    }
+    for (std::int32_t k = 0; k < BLOCK; ++k) {
+        // Step k + 1 from a position with fraction f adds the whole part of (k + 1) x increment, and one
+        // more where f + its fraction carries: where f > ~fraction.
+        const std::uint64_t steps = static_cast<std::uint64_t>(k + 1) * t.increment;
+        t.block_offsets[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(steps >> 32);
+#if MIX_SIMD
+        t.block_thresholds[static_cast<std::size_t>(k)] =
+            mix_simd::threshold_lane(~static_cast<std::uint32_t>(steps));
+#endif
+    }
+    t.pattern_built = true;
+    t.pattern_increment = t.increment;
+    t.block_increment = BLOCK * t.increment;
+    t.window_limit = t.small ? 0 : last_index - (BLOCK - 1);
+}
+
+#if MIX_SIMD
+
+// A track while it goes in blocks: its position, and its pattern in registers.
+struct BlockLane {
+    const std::int8_t* data;
+    std::uint64_t position;
+    std::uint64_t increment;
+    std::uint32_t window_limit;
+    mix_simd::Bytes offsets;
+    mix_simd::Words thresholds[4];
+};
+
+// The block's bytes of one track. The window starts at the position's sample point, or earlier where that
+// would read past last; offsets and carries stay within it since every read stays at or below last.
+MIX_SIMD_TARGET inline mix_simd::Bytes read_block(BlockLane& lane)
+{
+    using namespace mix_simd;
+    const auto whole = static_cast<std::uint32_t>(lane.position >> 32);
+    const std::uint32_t start = std::min(whole, lane.window_limit);
+    Bytes offsets =
+        subtract_bytes(lane.offsets, carries(static_cast<std::uint32_t>(lane.position), lane.thresholds[0],
+                                             lane.thresholds[1], lane.thresholds[2], lane.thresholds[3]));
+    if (start != whole) {
+        offsets = add_to_bytes(offsets, whole - start);
+    }
+    lane.position += lane.increment;
+    return gather(load_bytes(lane.data + start), offsets);
+}
+
+// blocks x BLOCK steps of TRACKS tracks (one, two or four) that need no test, summed into sums (replacing
+// them when FIRST).
+template <int TRACKS, bool FIRST>
+MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t blocks)
+{
+    using namespace mix_simd;
+    BlockLane lanes[TRACKS];
+    for (int i = 0; i < TRACKS; ++i) {
+        const Track& t = tracks[i];
+        lanes[i] = {t.small ? t.small_window.data() : t.data,
+                    t.position,
+                    t.block_increment,
+                    t.window_limit,
+                    load_bytes(t.block_offsets.data()),
+                    {load_words(&t.block_thresholds[0]), load_words(&t.block_thresholds[4]),
+                     load_words(&t.block_thresholds[8]), load_words(&t.block_thresholds[12])}};
+    }
+    // The gains of the first and the second pair (for a lone track, unused).
+    const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1 ? 1 : 0].gain),
+                                pair_gains(tracks[TRACKS > 2 ? 2 : 0].gain, tracks[TRACKS > 2 ? 3 : 0].gain)};
+    for (std::int32_t b = 0; b < blocks; ++b) {
+        if constexpr (TRACKS == 1) {
+            store_sums<FIRST>(products(read_block(lanes[0]), tracks[0].gain), sums + b * BLOCK);
+            continue;
+        }
+        Sums s = pair_products(read_block(lanes[0]), read_block(lanes[1]), gains[0]);
+        if constexpr (TRACKS == 4) {
+            s = add_sums(s, pair_products(read_block(lanes[2]), read_block(lanes[3]), gains[1]));
+        }
+        store_sums<FIRST>(s, sums + b * BLOCK);
+    }
+    for (int i = 0; i < TRACKS; ++i) {
+        tracks[i].position = lanes[i].position;
+        tracks[i].run -= blocks * BLOCK;
+    }
+}
+
+#endif
+
+// Stretches shorter than this end the mixing of tracks together (they are mixed one by one instead).
+constexpr std::int32_t GROUP_STRETCH_MIN = 4 * BLOCK;
+
+// TRACKS tracks (one, two or four) through n samples, summed into sums (replacing them when FIRST).
+template <int TRACKS, bool FIRST>
+void mix_tracks_in_blocks(Track* tracks, std::int32_t* sums, std::int32_t n)
+{
+    for (int i = 0; i < TRACKS; ++i) {
+        tracks[i].run = steps_without_test(tracks[i], n);
+        prepare_blocks(tracks[i]);
+    }
+    for (std::int32_t j = 0; j < n;) {
+        std::int32_t stretch = n - j;
+        bool blocks_ok = true;
+        for (int i = 0; i < TRACKS; ++i) {
+            stretch = std::min(stretch, tracks[i].run);
+            blocks_ok = blocks_ok && tracks[i].blocks;
+        }
+        if constexpr (TRACKS > 1) {
+            if (stretch < GROUP_STRETCH_MIN) {
+                // Tracks that wrap or end often keep cutting the stretches of the others short: from here on,
+                // each goes on its own.
+                for (int i = 0; i < TRACKS; ++i) {
+                    if (FIRST && i == 0) {
+                        mix_tracks_in_blocks<1, true>(tracks, sums + j, n - j);
+                    } else {
+                        mix_tracks_in_blocks<1, false>(tracks + i, sums + j, n - j);
+                    }
+                }
+                return;
+            }
+        }
+        if (stretch > 0) {
+#if MIX_SIMD
+            if (blocks_ok && stretch >= BLOCK) {
+                const std::int32_t blocks = stretch / BLOCK;
+                mix_blocks<TRACKS, FIRST>(tracks, sums + j, blocks);
+                j += blocks * BLOCK;
+                stretch -= blocks * BLOCK;
+            }
+#endif
+            if (stretch > 0) {
+                mix_group<TRACKS, FIRST, false>(tracks, sums + j, nullptr, stretch);
+                j += stretch;
+            }
+            if (j == n) {
+                break;
+            }
+        }
+        const std::int32_t sum = tested_step(tracks, TRACKS, n - j - 1);
+        sums[j] = FIRST ? sum : sums[j] + sum;
+        ++j;
+        // A one-shot track that ended is parked: increment 0, a pattern of its own.
+        for (int i = 0; i < TRACKS; ++i) {
+            if (tracks[i].increment != tracks[i].pattern_increment) {
+                prepare_blocks(tracks[i]);
+            }
+        }
+    }
+}
+
+template <int TRACKS>
+void mix_tracks_in_blocks(Track* tracks, bool first, std::int32_t* sums, std::int32_t n)
+{
+    if (first) {
+        mix_tracks_in_blocks<TRACKS, true>(tracks, sums, n);
+    } else {
+        mix_tracks_in_blocks<TRACKS, false>(tracks, sums, n);
+    }
+}
+
+// Sums count tracks (at least one) into sums[0..n-1] by the vector path, unclipped: four at a time, then a
+// pair, then one.
+void sum_tracks_vector(Track* tracks, std::int32_t count, std::int32_t* sums, std::int32_t n)
+{
+    std::int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        mix_tracks_in_blocks<4>(tracks + i, i == 0, sums, n);
+    }
+    if (count - i >= 2) {
+        mix_tracks_in_blocks<2>(tracks + i, i == 0, sums, n);
+        i += 2;
+    }
+    if (i < count) {
+        mix_tracks_in_blocks<1>(tracks + i, i == 0, sums, n);
+    }
+}
+
+// The vector path's mono mix: sums, then clipped into out[0..n-1].
+#if MIX_SIMD
+MIX_SIMD_TARGET
+#endif
+void mix_tracks_vector(Track* tracks, std::int32_t count, std::int32_t* sums, std::int16_t* out,
+                       std::int32_t n)
+{
+    sum_tracks_vector(tracks, count, sums, n);
+    std::int32_t j = 0;
+#if MIX_SIMD
+    for (; j + 8 <= n; j += 8) {
+        mix_simd::clip_eight(sums + j, out + j);
+    }
+#endif
+    for (; j < n; ++j) {
+        out[j] = clip_to_sample(sums[j]);
+    }
+}
+
 // Sums count tracks into sums[0..n-1], unclipped; no tracks leave silence.
 void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int32_t n)
 {
@@ -236,10 +480,30 @@ void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int3
         std::fill_n(sums, n, 0);
         return;
     }
-    mix_stretches<false>(tracks, count, sums, nullptr, n);
+    if (state.path == MixPath::vector) {
+        sum_tracks_vector(tracks, count, sums, n);
+    } else {
+        mix_stretches<false>(tracks, count, sums, nullptr, n);
+    }
 }
 
 }  // namespace
+
+bool vector_mix_available()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#else
+    return MIX_SIMD != 0;
+#endif
+}
+
+MixPath set_mix_path(MixPath path)
+{
+    state.path = path == MixPath::vector && vector_mix_available() ? MixPath::vector : MixPath::scalar;
+    return state.path;
+}
 
 void accumulate_voice(Voice& voice, std::int32_t gain, std::int32_t* sums, std::int32_t n)
 {
@@ -281,6 +545,8 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
         const std::int32_t part = std::min(n - done, MIX_ACCUMULATOR_SIZE);
         if (count == 0) {
             std::fill_n(out + done, part, std::int16_t{0});
+        } else if (state.path == MixPath::vector) {
+            mix_tracks_vector(state.tracks.data(), count, state.mix_accumulator.data(), out + done, part);
         } else {
             mix_tracks(state.tracks.data(), count, state.mix_accumulator.data(), out + done, part);
         }
@@ -327,5 +593,32 @@ void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t righ
                 finish_track(state.tracks[static_cast<std::size_t>(count++)], voice);
             }
         }
+    }
+}
+
+void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_t near_share, std::int32_t n)
+{
+    const std::int32_t far_share = (1 << STEREO_SHARE_BITS) - near_share;
+    for (std::int32_t done = 0; done < n;) {
+        const std::int32_t part = std::min(n - done, MIX_ACCUMULATOR_SIZE);
+        const std::int32_t* const left = state.mix_accumulator.data();
+        const std::int32_t* const right = state.right_accumulator.data();
+        mix_chunk_sides(state.mix_accumulator.data(), state.right_accumulator.data(), right_voices, part);
+        std::int16_t* const frames = out + 2 * done;
+        std::int32_t j = 0;
+#if MIX_SIMD
+        if (state.path == MixPath::vector) {
+            for (; j + 4 <= part; j += 4) {
+                mix_simd::pan_four(left + j, right + j, near_share, far_share, frames + 2 * j);
+            }
+        }
+#endif
+        for (; j < part; ++j) {
+            frames[2 * j] =
+                clip_to_sample((left[j] * near_share + right[j] * far_share) >> STEREO_SHARE_BITS);
+            frames[2 * j + 1] =
+                clip_to_sample((right[j] * near_share + left[j] * far_share) >> STEREO_SHARE_BITS);
+        }
+        done += part;
     }
 }

@@ -1,4 +1,5 @@
-// The software mixer: takes the pending voices over, resamples and sums them into 16-bit mono output.
+// The software mixer: takes the pending voices over, resamples and sums them into 16-bit mono or stereo
+// output.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,17 @@
 
 // Entries of the mix accumulator: the most samples summed in one pass; mix_chunk splits longer requests.
 inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
+
+// The mixer's two ways to the same samples: the scalar loops, the reference, and the vector path, which mixes
+// 16 output samples of two voices at a time (SSSE3 on x86-64, NEON on 64-bit ARM, SIMD128 in WebAssembly).
+enum class MixPath { scalar, vector };
+
+// True where this machine runs the vector path (on x86-64, a processor with SSSE3).
+bool vector_mix_available();
+
+// Mixes by path from now on (vector where available, scalar elsewhere: the default is vector where
+// available); returns the path taken. Tests and benchmarks, never while a chunk is mixed.
+MixPath set_mix_path(MixPath path);
 
 // Takes the pending voices over, then writes exactly out[0..n-1]: the first channel_count voices, each
 // stepped once before every read, scaled by volume and master volume and clipped to 16 bits. n = 0 writes
@@ -18,6 +30,14 @@ void mix_chunk(std::int16_t* out, std::int32_t n);
 // each voice stepped, scaled and summed exactly as mix_chunk does, but not clipped. Audio thread, or the
 // module renderer.
 void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t right_voices, std::int32_t n);
+
+// The shares of a stereo mix are in 256ths.
+inline constexpr std::int32_t STEREO_SHARE_BITS = 8;
+
+// As mix_chunk_sides, then each side heard on both: writes n frames of a left and a right sample into
+// out[0..2n-1], left = (left sum x near_share + right sum x (256 - near_share)) >> 8 and right the other way
+// round, each clipped to 16 bits; near_share from 0 to 256. Audio thread, or the module renderer.
+void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_t near_share, std::int32_t n);
 
 // The per-sample scale of a voice: ((volume x master x 255) >> 7) / 63 in unsigned 32-bit arithmetic, that is
 // volume x master x 255 / 8064 truncated (129 for volume 64 under master 64).

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sound/voice_driver.h"
@@ -351,10 +352,21 @@ TEST(MixerVoiceLoop, MatchesThePlainLoopOnRandomVoices)
     }
 }
 
-// mix_chunk mixes the voices together in stretches between their loop wraps and sample ends; the sums, the
-// clipped samples and the voices it leaves must be those of the plain loop run voice by voice. Voice sets of
-// every size up to 32, on short and long loops, one-shot samples, offsets past the loop or the end, backward
-// and far-reaching steps, silent voices, and chunks longer than the accumulator.
+// The paths the tests run: the scalar reference and, where the machine has it, the vector path.
+std::vector<MixPath> mix_paths()
+{
+    std::vector<MixPath> paths = {MixPath::scalar};
+    if (vector_mix_available()) {
+        paths.push_back(MixPath::vector);
+    }
+    return paths;
+}
+
+// mix_chunk mixes the voices together in stretches between their loop wraps and sample ends, by either path;
+// the sums, the clipped samples and the voices it leaves must be those of the plain loop run voice by voice,
+// mix_chunk_sides must give each side the plain sums of its voices, and mix_chunk_stereo those sides shared
+// out on both. Voice sets of every size up to 32, on short and long loops, one-shot samples, offsets past the
+// loop or the end, backward and far-reaching steps, silent voices, and chunks longer than the accumulator.
 TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
 {
     std::mt19937 random(12);
@@ -364,57 +376,104 @@ TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
     }
     std::vector<std::int16_t> out(MIX_ACCUMULATOR_SIZE + 3000);
     std::vector<std::int32_t> sums(out.size());
+    std::vector<std::int32_t> right_sums(out.size());
+    std::vector<std::int32_t> left(out.size());
+    std::vector<std::int32_t> right(out.size());
+    std::vector<std::int16_t> frames(2 * out.size());
     for (int trial = 0; trial < 300; ++trial) {
-        clear_voice_driver();
-        set_device_rate(44100);
-        reset_voices();
-        set_master_volume(static_cast<std::int32_t>(random() % 253));
-        const auto voices = static_cast<std::int32_t>(1 + random() % 32);
-        set_channel_count(voices);
-        for (std::int32_t slot = 1; slot <= 8; ++slot) {
-            const std::uint32_t length = 1 + random() % (slot <= 4 ? 64 : 70000);
-            const std::uint32_t loop_start = random() % length;
-            const std::uint32_t loop_end = loop_start + random() % (length - loop_start);
-            define_sample(slot, data.data() + random() % (data.size() - length), length, loop_start, loop_end,
-                          static_cast<std::int32_t>(random() % 2));
-        }
-        for (std::int32_t i = 0; i < voices; ++i) {
-            select_voice(i);
-            play_sample(static_cast<std::int32_t>(1 + random() % 8));
-            set_volume(random() % 8 == 0 ? 0 : static_cast<std::int32_t>(random() % 256));
-            // Periods from negative through the tracker's range to tiny ones that step far.
-            const std::array<std::int32_t, 6> periods = {-300, 0, 1, 20, 113, 856};
-            set_period(random() % 2 == 0 ? periods[random() % periods.size()]
-                                         : static_cast<std::int32_t>(100 + random() % 900));
-            set_sample_offset(random() % 72000);
-        }
-        mix_chunk(out.data(), 0);  // the take-over; the voices as they stand now are the plain loop's start
-        std::vector<Voice> plain(static_cast<std::size_t>(voices));
-        for (std::int32_t i = 0; i < voices; ++i) {
-            plain[static_cast<std::size_t>(i)] = mix_voice(i);
-        }
+        const std::mt19937 trial_random = random;
+        for (const MixPath path : mix_paths()) {
+            random = trial_random;
+            ASSERT_EQ(set_mix_path(path), path);
+            clear_voice_driver();
+            set_device_rate(44100);
+            reset_voices();
+            set_master_volume(static_cast<std::int32_t>(random() % 253));
+            const auto voices = static_cast<std::int32_t>(1 + random() % 32);
+            set_channel_count(voices);
+            for (std::int32_t slot = 1; slot <= 8; ++slot) {
+                const std::uint32_t length = 1 + random() % (slot <= 4 ? 64 : 70000);
+                const std::uint32_t loop_start = random() % length;
+                const std::uint32_t loop_end = loop_start + random() % (length - loop_start);
+                define_sample(slot, data.data() + random() % (data.size() - length), length, loop_start,
+                              loop_end, static_cast<std::int32_t>(random() % 2));
+            }
+            for (std::int32_t i = 0; i < voices; ++i) {
+                select_voice(i);
+                play_sample(static_cast<std::int32_t>(1 + random() % 8));
+                set_volume(random() % 8 == 0 ? 0 : static_cast<std::int32_t>(random() % 256));
+                // Periods from negative through the tracker's range to tiny ones that step far.
+                const std::array<std::int32_t, 6> periods = {-300, 0, 1, 20, 113, 856};
+                set_period(random() % 2 == 0 ? periods[random() % periods.size()]
+                                             : static_cast<std::int32_t>(100 + random() % 900));
+                set_sample_offset(random() % 72000);
+            }
+            mix_chunk(out.data(),
+                      0);  // the take-over; the voices as they stand now are the plain loop's start
+            std::vector<Voice> plain(static_cast<std::size_t>(voices));
+            for (std::int32_t i = 0; i < voices; ++i) {
+                plain[static_cast<std::size_t>(i)] = mix_voice(i);
+            }
+            const std::vector<Voice> start = plain;
 
-        const auto n = static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 2200 : out.size());
-        mix_chunk(out.data(), n);
-        std::fill(sums.begin(), sums.end(), 0);
-        for (Voice& voice : plain) {
-            if (voice.length != 0 && voice.volume != 0) {
-                accumulate_voice_plainly(voice, voice_gain(voice.volume, master_volume()), sums.data(), n);
+            const auto n = static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 2200 : out.size());
+            const auto right_voices = static_cast<std::uint32_t>(random());
+            mix_chunk(out.data(), n);
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(right_sums.begin(), right_sums.end(), 0);
+            for (std::int32_t i = 0; i < voices; ++i) {
+                Voice& voice = plain[static_cast<std::size_t>(i)];
+                if (voice.length != 0 && voice.volume != 0) {
+                    accumulate_voice_plainly(voice, voice_gain(voice.volume, master_volume()),
+                                             (right_voices >> i & 1u) != 0 ? right_sums.data() : sums.data(),
+                                             n);
+                }
+            }
+            const std::string where = "trial " + std::to_string(trial) + ", path " +
+                                      std::to_string(static_cast<int>(path)) + ", sample ";
+            for (std::int32_t j = 0; j < n; ++j) {
+                const auto expected =
+                    static_cast<std::int16_t>(std::clamp(sums[j] + right_sums[j], -32768, 32767));
+                ASSERT_EQ(out[static_cast<std::size_t>(j)], expected) << where << j;
+            }
+            for (std::int32_t i = 0; i < voices; ++i) {
+                const Voice& mixed = mix_voice(i);
+                const Voice& expected = plain[static_cast<std::size_t>(i)];
+                ASSERT_EQ(mixed.pos, expected.pos) << where << "voice " << i;
+                ASSERT_EQ(mixed.pos_frac, expected.pos_frac) << where << "voice " << i;
+                ASSERT_EQ(mixed.step, expected.step) << where << "voice " << i;
+                ASSERT_EQ(mixed.step_frac, expected.step_frac) << where << "voice " << i;
+            }
+
+            // The same voices from the same start, each on its side.
+            for (std::int32_t i = 0; i < voices; ++i) {
+                mix_voice_record(i) = start[static_cast<std::size_t>(i)];
+            }
+            mix_chunk_sides(left.data(), right.data(), right_voices, n);
+            for (std::int32_t j = 0; j < n; ++j) {
+                ASSERT_EQ(left[static_cast<std::size_t>(j)], sums[j]) << where << j << " left";
+                ASSERT_EQ(right[static_cast<std::size_t>(j)], right_sums[j]) << where << j << " right";
+            }
+
+            // And once more, each side heard on both.
+            for (std::int32_t i = 0; i < voices; ++i) {
+                mix_voice_record(i) = start[static_cast<std::size_t>(i)];
+            }
+            const auto near = static_cast<std::int32_t>(random() % 257);
+            mix_chunk_stereo(frames.data(), right_voices, near, n);
+            for (std::int32_t j = 0; j < n; ++j) {
+                const std::int32_t l = sums[j];
+                const std::int32_t r = right_sums[j];
+                ASSERT_EQ(frames[2 * static_cast<std::size_t>(j)],
+                          std::clamp((l * near + r * (256 - near)) >> 8, -32768, 32767))
+                    << where << j << " stereo left";
+                ASSERT_EQ(frames[2 * static_cast<std::size_t>(j) + 1],
+                          std::clamp((r * near + l * (256 - near)) >> 8, -32768, 32767))
+                    << where << j << " stereo right";
             }
         }
-        for (std::int32_t j = 0; j < n; ++j) {
-            const auto expected = static_cast<std::int16_t>(std::clamp(sums[j], -32768, 32767));
-            ASSERT_EQ(out[static_cast<std::size_t>(j)], expected) << "trial " << trial << " sample " << j;
-        }
-        for (std::int32_t i = 0; i < voices; ++i) {
-            const Voice& mixed = mix_voice(i);
-            const Voice& expected = plain[static_cast<std::size_t>(i)];
-            ASSERT_EQ(mixed.pos, expected.pos) << "trial " << trial << " voice " << i;
-            ASSERT_EQ(mixed.pos_frac, expected.pos_frac) << "trial " << trial << " voice " << i;
-            ASSERT_EQ(mixed.step, expected.step) << "trial " << trial << " voice " << i;
-            ASSERT_EQ(mixed.step_frac, expected.step_frac) << "trial " << trial << " voice " << i;
-        }
     }
+    set_mix_path(MixPath::vector);
     clear_voice_driver();
 }
 
