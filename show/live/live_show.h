@@ -6,7 +6,7 @@
 #include "show/live/arguments.h"
 
 // The start wait's limit: the sound is made a second ahead at once and the device asks for it within one of
-// its buffers (46 ms of sound), so a device that has not asked for sound by then never will.
+// its buffers (186 ms of sound), so a device that has not asked for sound by then never will.
 constexpr std::uint32_t START_WAIT_LIMIT_MS = 10000;
 
 enum class StartWait {

@@ -16,13 +16,14 @@ namespace {
 static_assert(std::is_same_v<Uint8, std::uint8_t>, "audio_callback must match SDL's callback type");
 
 // The device's callback only copies sound made ahead. SDL's 1.2 interface says nothing of the device's
-// latency; SDL 2's back ends (PulseAudio among them) ask the sound server for about one buffer of it and
-// write a whole buffer after each callback, so the first sample of a buffer is taken to be heard one buffer
-// after its callback.
+// latency. SDL 2's back ends ask the sound server for about one buffer of it and hand a buffer over when the
+// server has room for one, which it has once about half a buffer has been played: the first sample of a
+// buffer is heard about half a buffer after its callback (with PulseAudio, measured against what its sink
+// played: within 25 ms either side, at a buffer of 8192).
 void copy_made_sound(void* /*userdata*/, Uint8* stream, int len)
 {
     const int n = len / 2;
-    pull_sound(reinterpret_cast<std::int16_t*>(stream), n, n);
+    pull_sound(reinterpret_cast<std::int16_t*>(stream), n, n / 2);
 }
 
 void start_device()

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
-// Samples per buffer of the device: 2048, 46 ms. The sound is made a second ahead on a thread of its own, so
-// the device's buffer only has to cover the wait for SDL's audio thread, and a small one keeps what is heard
-// close behind what is handed over (SDL asks the sound server for about one buffer of latency).
-inline constexpr std::int32_t SDL_DEVICE_SAMPLES = 2048;
+// Samples per buffer of the device: 8192, 186 ms. The sound is made a second ahead on a thread of its own, so
+// the device's buffer only has to cover the waits of SDL's audio thread and of the sound server. On a 2-core
+// machine kept busy beside the show, PulseAudio ran dry every few seconds at 4096 and 2048, and now and then
+// still at 8192 and 16384 under the heaviest load; 16384 held the Escape's sound twice as long (closing the
+// device waits for about half a buffer). What is heard lags what is handed over by about half a buffer, which
+// the show reckons with.
+inline constexpr std::int32_t SDL_DEVICE_SAMPLES = 8192;
 
 // Opens the device (paused) at 44100 Hz, installs the VoiceDriver, resets the voices, master volume 64;
 // returns 1. playback_start then starts the sound queue and the device, which only copies from it. If no
