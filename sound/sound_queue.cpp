@@ -30,6 +30,10 @@ constexpr std::chrono::milliseconds MAKE_INTERVAL{10};
 
 constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
 
+// A device that has not asked for sound for this long has stopped: what was handed is no longer a bound on
+// what counts as heard, and the show's clock runs on as if it played.
+constexpr std::int64_t DEVICE_STALL_NS = NS_PER_SECOND;
+
 struct PullRecord {
     std::atomic<std::uint64_t> sequence{0};  // odd while the device's thread writes
     std::atomic<std::int64_t> first{0};      // stream sample of the pull's first sample
@@ -157,7 +161,7 @@ std::int64_t estimate_sample_heard(std::int64_t now_ns)
         }
     }
     const std::int64_t played = (now_ns - at_ns) * DEVICE_RATE / NS_PER_SECOND - latency;
-    return std::min(first + played, end);
+    return now_ns - at_ns < DEVICE_STALL_NS ? std::min(first + played, end) : first + played;
 }
 
 bool sound_queue_pulled_once()

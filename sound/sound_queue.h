@@ -29,7 +29,8 @@ void pull_sound(std::int16_t* out, std::int32_t n, std::int32_t latency_samples)
 
 // The stream sample being heard at steady_clock time now_ns (nanoseconds since its epoch), estimated from the
 // last pull: the first sample it handed is heard latency_samples after the pull, the rest at the device's
-// rate, and none beyond what it handed. Negative before the first pulled sample is heard. Any thread.
+// rate, and none beyond what it handed, unless the device has asked for nothing for a second (it has stopped;
+// the estimate then runs on at its rate). Negative before the first pulled sample is heard. Any thread.
 std::int64_t estimate_sample_heard(std::int64_t now_ns);
 
 // Whether the device has asked for sound since the queue started. Any thread.

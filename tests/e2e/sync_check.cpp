@@ -7,6 +7,8 @@
 //                                          after each read the count so far and the time into TIMES
 //   sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] [--max-offset MS] [--no-holes]
 //                                          [--max-after-escape MS]
+//   sync_check capture                     the same offsets for the capture's own frames and sound, over the
+//                                          whole show: frame k is on screen from sample 1764 k
 //
 // report prints the offset of every event (picture time - heard time, in ms; negative: the picture first) at
 // the cuts and captions that change the picture plainly, their median and worst, the holes in the sound (5 ms
@@ -49,6 +51,7 @@ int usage(int status)
                  "usage: sync_check record SAMPLES TIMES\n"
                  "       sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] "
                  "[--max-offset MS] [--no-holes] [--max-after-escape MS]\n"
+                 "       sync_check capture\n"
                  "Measures the live show's picture and sound against the sound heard (see the source).\n");
     return status;
 }
@@ -384,12 +387,56 @@ int report(int argc, char** argv)
     return failed ? 1 : 0;
 }
 
+// The capture's frames against its own sound: at every change of scene or caption, the first frame that
+// shows it against the first sample of its tick.
+int capture_offsets()
+{
+    Keeper capture;
+    run_capture(CaptureSettings{}, capture);
+    std::vector<SongPosition> tick_positions;
+    const std::span<const std::uint8_t> file = module_file();
+    std::vector<std::uint8_t> image(file.begin(), file.end());
+    image.resize(image.size() + MODULE_IMAGE_PADDING + 64, 0);
+    pt_load(image.data(), MODULE_IMAGE_SIZE);
+    for (std::size_t k = 0; k * TICK_SAMPLES < capture.sound.size(); ++k) {
+        pt_tick();
+        tick_positions.push_back(pt_songpos());
+    }
+    auto entry = [](SongPosition p) { return lookup_scene(p) * 1000 + lookup_overlay(p); };
+    std::vector<double> offsets;
+    for (std::size_t k = 1; k < capture.positions.size(); ++k) {
+        if (entry(capture.positions[k - 1]) == entry(capture.positions[k])) {
+            continue;
+        }
+        const auto frame = static_cast<std::int32_t>(k + 1);  // positions[k] is video frame k + 1's
+        std::int64_t tick = frame_heard_sample(2 * frame) / TICK_SAMPLES;
+        while (tick > 0 &&
+               entry(tick_positions[static_cast<std::size_t>(tick - 1)]) == entry(capture.positions[k])) {
+            --tick;
+        }
+        offsets.push_back(
+            static_cast<double>(std::int64_t{SAMPLES_PER_VIDEO_FRAME} * frame - tick * TICK_SAMPLES) * 1000 /
+            RATE);
+    }
+    double worst = 0;
+    for (const double o : offsets) {
+        worst = std::fabs(o) > std::fabs(worst) ? o : worst;
+    }
+    std::printf(
+        "capture: %zu changes of scene or caption: median %.1f ms, 10-90 %% %.1f to %.1f ms, worst %.1f ms\n",
+        offsets.size(), percentile(offsets, 0.5), percentile(offsets, 0.1), percentile(offsets, 0.9), worst);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         return usage(0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "capture") == 0) {
+        return capture_offsets();
     }
     if (argc == 4 && std::strcmp(argv[1], "record") == 0) {
         return record(argv[2], argv[3]);
