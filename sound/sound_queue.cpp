@@ -26,7 +26,7 @@ static_assert(RING_SAMPLES % DEVICE_BUFFER_SAMPLES == 0, "buffers are made whole
 static_assert(RING_SAMPLES >= SOUND_LEAD_SAMPLES + DEVICE_BUFFER_SAMPLES);
 
 // How often the making thread looks whether the device has taken a buffer's worth: far within the lead.
-constexpr std::chrono::milliseconds MAKE_INTERVAL{10};
+constexpr std::chrono::milliseconds MAKE_INTERVAL{40};
 
 constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
 

@@ -1,6 +1,7 @@
 // Sound made ahead of the device, on a thread of its own: the tick schedule (audio_callback) fills a ring a
-// second ahead of what the device has taken, and the device's callback only copies from it, so neither a late
-// callback nor a busy machine leaves a hole. The queue also tells which stream sample is being heard.
+// second ahead of what the device has taken, and the device's callback only copies from it: the callback
+// takes microseconds however busy the machine, and a making thread held up has a second to catch up. The
+// queue also tells which stream sample is being heard.
 // Standard library only; the device and the silent clock (sound/sdl/) pull through it.
 #pragma once
 

@@ -27,17 +27,24 @@ constexpr int INPUT_CAPACITY = 128;
 constexpr int STATUS_CANNOT_SHOW = 1;
 constexpr int STATUS_SIGNAL_BASE = 128;
 
+// A frame reaches the screen a little after the loop wakes for it: the wake-up comes late by a millisecond or
+// more, and rendering and presenting take some more. The loop takes the sound as heard this much later, so
+// that a frame is on screen when its sound is heard (measured through PulseAudio: without it, the picture
+// came 10 ms late on average).
+constexpr std::int64_t PRESENT_LEAD_SAMPLES = DEVICE_RATE / 100;
+
 struct Live {
     SDL_Event input[INPUT_CAPACITY];
     std::int64_t heard = -1;  // the stream sample heard, as last estimated
 };
 Live live;
 
-// The stream sample being heard now, by the sound queue's estimate; never before an earlier estimate, so the
-// show clock never goes back when a device's callback comes late.
-std::int64_t sample_heard_now()
+// The stream sample heard when a frame rendered now reaches the screen, by the sound queue's estimate; never
+// before an earlier estimate, so the show clock never goes back when a device's callback comes late.
+std::int64_t sample_heard_when_shown()
 {
-    live.heard = std::max(live.heard, estimate_sample_heard(steady_now_ns()));
+    const std::int64_t heard = estimate_sample_heard(steady_now_ns());
+    live.heard = std::max(live.heard, heard < 0 ? heard : heard + PRESENT_LEAD_SAMPLES);
     return live.heard;
 }
 
@@ -116,7 +123,7 @@ int run_live_show(const WindowOptions& window)
         if (stop_signal() != 0) {
             return ended_by_signal();
         }
-        const std::int64_t heard = sample_heard_now();
+        const std::int64_t heard = sample_heard_when_shown();
         const std::int32_t clock = heard < 0 ? 0 : heard_clock(heard);
         if (!frame_due(clock)) {
             const std::uint32_t heard_ms =

@@ -10,14 +10,16 @@
 #   --seconds N  the run's length: an Escape after N seconds of frames (default 20)
 #   --busy N     N busy loops beside the show, on a 2-core machine enough to keep both cores busy (default 0)
 # The report options (--max-median MS, --max-offset MS, --no-holes, --max-after-escape MS) make the status 1
-# when a figure passes them.
+# when a figure passes them. LIVE_SYNC_KEEP=DIR keeps the run's files (the recording, the frames, the probe's
+# figures) in DIR.
 set -euo pipefail
-if [ $# -lt 2 ] || [ "$1" = --help ] || [ "$1" = -h ]; then
-    sed -n '2,13s/^# \{0,1\}//p' "$0"
-    [ $# -ge 1 ] && [ "$1" != --help ] && [ "$1" != -h ] && exit 2
-    [ $# -eq 0 ] && exit 2
-    exit 0
-fi
+usage() {
+    sed -n '2,15s/^# \{0,1\}//p' "$0"
+}
+case "${1-}" in
+    -h | --help) usage; exit 0 ;;
+esac
+[ $# -ge 2 ] || { usage >&2; exit 2; }
 vesperine=$1
 sync_check=$2
 shift 2
@@ -30,7 +32,7 @@ while [ $# -gt 0 ]; do
         --busy) busy=$2; shift ;;
         --max-median | --max-offset | --max-after-escape) limits+=("$1" "$2"); shift ;;
         --no-holes) limits+=("$1") ;;
-        *) echo "live_sync: unknown argument '$1'" >&2; exit 2 ;;
+        *) echo "live_sync: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
     shift
 done

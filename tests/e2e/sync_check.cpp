@@ -168,6 +168,39 @@ double percentile(std::vector<double> values, double p)
     return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
 }
 
+// The song's position after each tick, for the ticks that start before sample `samples`: where an event's
+// sound begins.
+std::vector<SongPosition> tick_positions_until(std::int64_t samples)
+{
+    const std::span<const std::uint8_t> file = module_file();
+    std::vector<std::uint8_t> image(file.begin(), file.end());
+    image.resize(image.size() + MODULE_IMAGE_PADDING + 64, 0);
+    std::vector<SongPosition> positions;
+    pt_load(image.data(), MODULE_IMAGE_SIZE);
+    for (std::int64_t k = 0; k * TICK_SAMPLES < samples; ++k) {
+        pt_tick();
+        positions.push_back(pt_songpos());
+    }
+    return positions;
+}
+
+// What a frame shows of the choreography: its scene and caption entries.
+int entry_of(SongPosition p)
+{
+    return lookup_scene(p) * 1000 + lookup_overlay(p);
+}
+
+// The first sample of the first tick of the entry that position `after` belongs to, looking back from the
+// tick heard by the frame at `clock`.
+std::int64_t entry_sound(const std::vector<SongPosition>& ticks, std::int32_t clock, SongPosition after)
+{
+    std::int64_t tick = frame_heard_sample(clock) / TICK_SAMPLES;
+    while (tick > 0 && entry_of(ticks[static_cast<std::size_t>(tick - 1)]) == entry_of(after)) {
+        --tick;
+    }
+    return tick * TICK_SAMPLES;
+}
+
 int report(int argc, char** argv)
 {
     const std::vector<std::int16_t> rec = read_file<std::int16_t>(argv[2]);
@@ -287,27 +320,15 @@ int report(int argc, char** argv)
                static_cast<double>(times[2 * r] - 1 - at) * 1e9 / RATE;
     };
 
-    // The song's positions by tick, for where an event's sound begins.
-    std::vector<SongPosition> tick_positions;
-    {
-        const std::span<const std::uint8_t> file = module_file();
-        std::vector<std::uint8_t> image(file.begin(), file.end());
-        image.resize(image.size() + MODULE_IMAGE_PADDING + 64, 0);
-        pt_load(image.data(), MODULE_IMAGE_SIZE);
-        for (std::int64_t k = 0; k * TICK_SAMPLES < song_heard_end; ++k) {
-            pt_tick();
-            tick_positions.push_back(pt_songpos());
-        }
-    }
+    const std::vector<SongPosition> tick_positions = tick_positions_until(song_heard_end);
 
     std::vector<double> offsets;
     std::printf("event                         position  offset_ms\n");
-    auto entry = [](SongPosition p) { return lookup_scene(p) * 1000 + lookup_overlay(p); };
     // Every change of scene or caption that changes the picture plainly more than the frames around it move.
     for (std::size_t k = 2; k + 1 < capture.canvases.size() && k - 1 < capture.positions.size(); ++k) {
         const SongPosition before = capture.positions[k - 2];
         const SongPosition after = capture.positions[k - 1];
-        if (entry(before) == entry(after) || capture.canvases[k - 2].empty()) {
+        if (entry_of(before) == entry_of(after) || capture.canvases[k - 2].empty()) {
             continue;
         }
         const std::uint8_t* a = capture.canvases[k - 1].data();
@@ -319,11 +340,7 @@ int report(int argc, char** argv)
             continue;
         }
         // The sound: the first tick of the new entry.
-        std::int64_t tick = frame_heard_sample(static_cast<std::int32_t>(2 * k)) / TICK_SAMPLES;
-        while (tick > 0 && entry(tick_positions[static_cast<std::size_t>(tick - 1)]) == entry(after)) {
-            --tick;
-        }
-        const std::int64_t sound = tick * TICK_SAMPLES;
+        const std::int64_t sound = entry_sound(tick_positions, static_cast<std::int32_t>(2 * k), after);
         if (sound >= song_heard_end) {
             break;
         }
@@ -393,30 +410,17 @@ int capture_offsets()
 {
     Keeper capture;
     run_capture(CaptureSettings{}, capture);
-    std::vector<SongPosition> tick_positions;
-    const std::span<const std::uint8_t> file = module_file();
-    std::vector<std::uint8_t> image(file.begin(), file.end());
-    image.resize(image.size() + MODULE_IMAGE_PADDING + 64, 0);
-    pt_load(image.data(), MODULE_IMAGE_SIZE);
-    for (std::size_t k = 0; k * TICK_SAMPLES < capture.sound.size(); ++k) {
-        pt_tick();
-        tick_positions.push_back(pt_songpos());
-    }
-    auto entry = [](SongPosition p) { return lookup_scene(p) * 1000 + lookup_overlay(p); };
+    const std::vector<SongPosition> tick_positions =
+        tick_positions_until(static_cast<std::int64_t>(capture.sound.size()));
     std::vector<double> offsets;
     for (std::size_t k = 1; k < capture.positions.size(); ++k) {
-        if (entry(capture.positions[k - 1]) == entry(capture.positions[k])) {
+        if (entry_of(capture.positions[k - 1]) == entry_of(capture.positions[k])) {
             continue;
         }
         const auto frame = static_cast<std::int32_t>(k + 1);  // positions[k] is video frame k + 1's
-        std::int64_t tick = frame_heard_sample(2 * frame) / TICK_SAMPLES;
-        while (tick > 0 &&
-               entry(tick_positions[static_cast<std::size_t>(tick - 1)]) == entry(capture.positions[k])) {
-            --tick;
-        }
-        offsets.push_back(
-            static_cast<double>(std::int64_t{SAMPLES_PER_VIDEO_FRAME} * frame - tick * TICK_SAMPLES) * 1000 /
-            RATE);
+        const std::int64_t sound = entry_sound(tick_positions, 2 * frame, capture.positions[k]);
+        offsets.push_back(static_cast<double>(std::int64_t{SAMPLES_PER_VIDEO_FRAME} * frame - sound) * 1000 /
+                          RATE);
     }
     double worst = 0;
     for (const double o : offsets) {

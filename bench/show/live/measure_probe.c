@@ -8,7 +8,8 @@
  *
  * Output, one "name value" pair a line: frames, span_ms (first to last frame), frames_due (one per 40 ms of
  * the span), frames_missed, longest_gap_ms, callbacks, callback_max_us, callback_mean_us, callbacks_over_1ms,
- * callback_gap_max_ms (the longest time between two callbacks' starts), escape_ns (the steady clock when the probe sent its Escape, or -1).
+ * callback_gap_max_ms (the longest time between two callbacks' starts), escape_ns (the steady clock when the
+ * probe sent its Escape, or -1).
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE /* RTLD_NEXT */
@@ -65,7 +66,8 @@ static void* real(const char* name)
 static void timed_callback(void* userdata, Uint8* stream, int len)
 {
     const int64_t start = now_ns();
-    if (probe.last_callback_ns != 0 && start - probe.last_callback_ns > atomic_load(&probe.callback_gap_max_ns)) {
+    if (probe.last_callback_ns != 0 &&
+        start - probe.last_callback_ns > atomic_load(&probe.callback_gap_max_ns)) {
         atomic_store(&probe.callback_gap_max_ns, start - probe.last_callback_ns);
     }
     probe.last_callback_ns = start;
