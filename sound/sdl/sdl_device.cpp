@@ -13,7 +13,7 @@
 
 namespace {
 
-static_assert(std::is_same_v<Uint8, std::uint8_t>, "audio_callback must match SDL's callback type");
+static_assert(std::is_same_v<Uint8, std::uint8_t>, "the device's callback takes SDL's bytes as ours");
 
 // The device's callback only copies sound made ahead. SDL's 1.2 interface says nothing of the device's
 // latency. SDL 2's back ends ask the sound server for about one buffer of it and hand a buffer over when the
