@@ -7,8 +7,10 @@
 //                                          after each read the count so far and the time into TIMES
 //   sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] [--max-offset MS] [--no-holes]
 //                                          [--max-after-escape MS]
-//   sync_check capture                     the same offsets for the capture's own frames and sound, over the
-//                                          whole show: frame k is on screen from sample 1764 k
+//   sync_check capture [--check]           the same offsets for the capture's own frames and sound, over the
+//                                          whole show: frame k is on screen from sample 1764 k; with --check,
+//                                          status 1 unless every one is within half a frame (20 ms) and their
+//                                          median within 10 ms
 //
 // report prints the offset of every event (picture time - heard time, in ms; negative: the picture first) at
 // the cuts and captions that change the picture plainly, their median and worst, the holes in the sound (5 ms
@@ -51,7 +53,7 @@ int usage(int status)
                  "usage: sync_check record SAMPLES TIMES\n"
                  "       sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] "
                  "[--max-offset MS] [--no-holes] [--max-after-escape MS]\n"
-                 "       sync_check capture\n"
+                 "       sync_check capture [--check]\n"
                  "Measures the live show's picture and sound against the sound heard (see the source).\n");
     return status;
 }
@@ -406,7 +408,7 @@ int report(int argc, char** argv)
 
 // The capture's frames against its own sound: at every change of scene or caption, the first frame that
 // shows it against the first sample of its tick.
-int capture_offsets()
+int capture_offsets(bool check)
 {
     Keeper capture;
     run_capture(CaptureSettings{}, capture);
@@ -429,7 +431,10 @@ int capture_offsets()
     std::printf(
         "capture: %zu changes of scene or caption: median %.1f ms, 10-90 %% %.1f to %.1f ms, worst %.1f ms\n",
         offsets.size(), percentile(offsets, 0.5), percentile(offsets, 0.1), percentile(offsets, 0.9), worst);
-    return 0;
+    const double half_frame_ms = 1000.0 * SAMPLES_PER_CLOCK / RATE;
+    const bool in_step = offsets.size() > 50 && std::fabs(worst) <= half_frame_ms &&
+                         std::fabs(percentile(offsets, 0.5)) <= 10.0;
+    return check && !in_step ? 1 : 0;
 }
 
 }  // namespace
@@ -439,8 +444,11 @@ int main(int argc, char** argv)
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         return usage(0);
     }
-    if (argc == 2 && std::strcmp(argv[1], "capture") == 0) {
-        return capture_offsets();
+    if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "capture") == 0) {
+        if (argc == 3 && std::strcmp(argv[2], "--check") != 0) {
+            return usage(2);
+        }
+        return capture_offsets(argc == 3);
     }
     if (argc == 4 && std::strcmp(argv[1], "record") == 0) {
         return record(argv[2], argv[3]);
