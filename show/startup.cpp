@@ -5,6 +5,7 @@
 #include "player/replay.h"
 #include "player/song_position.h"
 #include "show/frame.h"
+#include "show/heard_ticks.h"
 #include "show/presenter.h"
 #include "sound/tick_schedule.h"
 
@@ -25,7 +26,8 @@ void prepare_show()
 
 int load_music(std::uint8_t* image, std::size_t size)
 {
-    set_tick_function(pt_tick);
+    reset_tick_records();
+    set_tick_function(record_tick);
     const int loaded = pt_load(image, size);
     startup.music_loaded = loaded != 0;
     return loaded;

@@ -19,9 +19,9 @@ void prepare_show();
 constexpr char MODULE_REFUSED_REASON[] = "the player refused the embedded module (the build is damaged)";
 
 // Hands the module (by default the embedded one) to the player, which defines its samples to the sound
-// output, and makes pt_tick the sound output's tick. Returns 1, or 0 when the player refuses the module: the
-// show then has no music to follow and must not start. After audio_start or audio_start_virtual, before the
-// window opens. Main thread.
+// output, and makes record_tick (pt_tick and a record of its position, show/heard_ticks.h) the sound output's
+// tick. Returns 1, or 0 when the player refuses the module: the show then has no music to follow and must not
+// start. After audio_start or audio_start_virtual, before the window opens. Main thread.
 int load_music(std::uint8_t* image = module_image(), std::size_t size = MODULE_IMAGE_SIZE);
 
 // Builds the grey palette and starts playback at SHOW_TICK_RATE: the sound output begins calling the player's

@@ -2,10 +2,10 @@
 //
 // Threads: audio_start_virtual, attach_device_output, set_tick_function and playback_start run on the main
 // thread while nothing plays. From playback_start on, audio_callback runs on the attached output's thread
-// (SDL's audio thread or the silent clock's) or the virtual device's caller, and every player tick, every
-// VoiceDriver call and every mix happens there, one after the other. The callback takes no lock and allocates
-// nothing; the only value it hands to the main thread is the song position, which the player's tick
-// publishes.
+// (the sound queue's, which SDL's audio thread and the silent clock copy from) or the virtual device's
+// caller, and every player tick, every VoiceDriver call and every mix happens there, one after the other. The
+// callback takes no lock and allocates nothing; the only value it hands to the main thread is the song
+// position of each tick, which the show's tick function records (show/heard_ticks.h).
 #include "sound/tick_schedule.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// The device: 44100 samples per second, signed 16-bit little-endian, mono, 4096 samples per buffer.
+// The device: 44100 samples per second, signed 16-bit little-endian, mono; the tick schedule makes its sound
+// 4096 samples at a time (the live device's own buffer is in sound/sdl/sdl_device.h).
 inline constexpr std::int32_t DEVICE_RATE = 44100;
 inline constexpr std::int32_t DEVICE_BUFFER_SAMPLES = 4096;
 inline constexpr std::int32_t DEVICE_BUFFER_BYTES = DEVICE_BUFFER_SAMPLES * 2;
@@ -47,7 +48,8 @@ void playback_start(std::int32_t rate);
 // The device callback: fills stream (len bytes, 2-byte aligned) with len / 2 samples, cut into chunks of
 // 44100 / tick rate samples; each chunk is mixed right after its tick, and a chunk that the buffer cannot
 // hold is finished at the start of the next call. Silence, and no tick, before playback_start has set a
-// rate. userdata is unused. SDL's audio thread, the silent clock's thread, or the caller of a virtual device.
+// rate. userdata is unused. The sound queue's thread (sound/sound_queue.h) for the live show, or the caller
+// of a virtual device.
 void audio_callback(void* userdata, std::uint8_t* stream, int len);
 
 // Samples of the last tick's chunk still to be mixed at the start of the next callback. Same thread as the

@@ -1,31 +1,24 @@
 // The show for the page. The browser drives it, so nothing here sleeps or waits: the page starts the show,
 // makes its sound ahead of time into the page's own queue, and asks for a frame at every animation frame,
 // with the stream sample that the speakers play at that moment. The picture is drawn from that sample: its
-// show clock (the sound's own time since its first sample) and the song position of the tick whose chunk
-// holds it, so however deep the queue, the picture shows what is heard. Browser main thread; the functions
-// are the wasm module's exports.
+// show clock (the sound's own time since its first sample) and, by the rule the live show and the capture
+// share (show/heard_ticks.h), the song position of the tick heard in the middle of the frame's time on
+// screen, so however deep the queue, the picture shows what is heard, and it is the capture's frame for that
+// clock. Browser main thread; the functions are the wasm module's exports.
 #include <emscripten/emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "player/replay.h"
 #include "player/song_position.h"
 #include "show/frame.h"
+#include "show/heard_ticks.h"
 #include "show/presenter.h"
 #include "show/startup.h"
 #include "sound/tick_schedule.h"
 
 namespace {
-
-// Samples that one tick's chunk spans at the show's tick rate: tick k's chunk starts at stream sample k x
-// 1075.
-constexpr std::int32_t TICK_SAMPLES = TICK_CLOCK_SAMPLES / SHOW_TICK_RATE;
-
-// The positions of the last ticks made, by tick number: more than the page ever queues ahead (a second of
-// sound is 41 ticks).
-constexpr std::int64_t TICK_RECORDS = 256;
 
 // Key and button downs between two frames; a hand does not press more in 40 ms.
 constexpr int INPUT_CAPACITY = 64;
@@ -51,8 +44,6 @@ constexpr std::uint32_t OPAQUE = 0xff000000u;
 
 struct PageShow {
     std::array<std::int16_t, DEVICE_BUFFER_SAMPLES> sound{};
-    std::array<SongPosition, TICK_RECORDS> tick_positions{};
-    std::int64_t ticks_made = 0;
     std::array<SDL_Event, INPUT_CAPACITY> input{};
     int input_count = 0;
     // The picture as the page takes it: the presenter's lines without their bands, each pixel once, since the
@@ -62,28 +53,6 @@ struct PageShow {
     bool trap_next_frame = false;
 };
 PageShow page;
-
-// The player's tick, and a record of the position it published, for the frame that plays while its chunk is
-// heard.
-void record_tick()
-{
-    pt_tick();
-    page.tick_positions[page.ticks_made % TICK_RECORDS] = pt_songpos();
-    ++page.ticks_made;
-}
-
-// The position published by the tick whose chunk holds stream sample `heard`, of the ticks still on record.
-SongPosition heard_position(double heard)
-{
-    std::int64_t tick = static_cast<std::int64_t>(heard) / TICK_SAMPLES;
-    if (tick >= page.ticks_made) {
-        tick = page.ticks_made - 1;
-    }
-    if (tick < page.ticks_made - TICK_RECORDS) {
-        tick = page.ticks_made - TICK_RECORDS;
-    }
-    return page.tick_positions[tick % TICK_RECORDS];
-}
 
 // The time since the show's first sample when stream sample `heard` (0 or more) is heard, in whole
 // milliseconds.
@@ -123,7 +92,6 @@ EMSCRIPTEN_KEEPALIVE int page_start()
         emscripten_log(EM_LOG_ERROR, "vesperine: cannot play the music: %s", MODULE_REFUSED_REASON);
         return 1;
     }
-    set_tick_function(record_tick);
     start_music();
     return 0;
 }
@@ -150,7 +118,7 @@ EMSCRIPTEN_KEEPALIVE int page_frame(double heard)
     if (page.trap_next_frame) {
         __builtin_trap();
     }
-    page.shown_position = heard_position(heard);
+    page.shown_position = frame_position(clock);
     const Canvas& output = render_frame(
         clock, page.shown_position, std::span(page.input.data(), static_cast<std::size_t>(page.input_count)));
     page.input_count = 0;

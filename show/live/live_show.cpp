@@ -1,11 +1,13 @@
 // The live show on SDL: the start-up order, the start wait, the paced frame loop and the shutdown.
 #include "show/live/live_show.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/stop_signals.h"
 #include "player/song_position.h"
 #include "show/frame.h"
+#include "show/heard_ticks.h"
 #include "show/live/library_messages.h"
 #include "show/live/platform.h"
 #include "show/live/window_presenter.h"
@@ -13,6 +15,7 @@
 #include "show/show_clock.h"
 #include "show/startup.h"
 #include "sound/sdl/sdl_device.h"
+#include "sound/sound_queue.h"
 
 namespace {
 
@@ -24,10 +27,26 @@ constexpr int INPUT_CAPACITY = 128;
 constexpr int STATUS_CANNOT_SHOW = 1;
 constexpr int STATUS_SIGNAL_BASE = 128;
 
+// A frame reaches the screen a little after the loop wakes for it: the wake-up comes late by a millisecond or
+// more, and rendering and presenting take some more. The loop takes the sound as heard this much later, so
+// that a frame is on screen when its sound is heard (measured through PulseAudio: without it, the picture
+// came 10 ms late on average).
+constexpr std::int64_t PRESENT_LEAD_SAMPLES = DEVICE_RATE / 100;
+
 struct Live {
     SDL_Event input[INPUT_CAPACITY];
+    std::int64_t heard = -1;  // the stream sample heard, as last estimated
 };
 Live live;
+
+// The stream sample heard when a frame rendered now reaches the screen, by the sound queue's estimate; never
+// before an earlier estimate, so the show clock never goes back when a device's callback comes late.
+std::int64_t sample_heard_when_shown()
+{
+    const std::int64_t heard = estimate_sample_heard(steady_now_ns());
+    live.heard = std::max(live.heard, heard < 0 ? heard : heard + PRESENT_LEAD_SAMPLES);
+    return live.heard;
+}
 
 int cannot_show(const char* what, const char* why)
 {
@@ -44,12 +63,12 @@ int ended_by_signal()
 
 }  // namespace
 
-// Sleeps a millisecond between looks rather than spinning a core; the first row comes within one device
-// buffer.
+// Sleeps a millisecond between looks rather than spinning a core; the first row is made at once, and the
+// device asks for sound within one of its buffers.
 StartWait wait_for_music_start(std::uint32_t limit_ms)
 {
     const std::uint32_t start_ms = platform_ticks();
-    while (!music_has_started()) {
+    while (!music_has_started() || !sound_queue_pulled_once()) {
         if (stop_signal() != 0) {
             return StartWait::stopped;
         }
@@ -92,22 +111,29 @@ int run_live_show(const WindowOptions& window)
             return cannot_show("the music did not start",
                                "the sound device asked for no sound within 10 s of its start");
     }
-    const double start_ms = platform_ticks();
+    live.heard = -1;
 
-    // A pass renders a frame only when the clock has moved on by a whole frame step; between frames the loop
-    // sleeps until the next one is due instead of polling the clock. A stop signal is looked at on every
-    // pass, so it ends the show within one frame step.
+    // The show keeps time with the sound heard: the show clock is the time of the stream sample being heard
+    // (so the animations follow the music, not the machine's clock, and stand still with it should the
+    // device stall), and a frame shows the tick heard in the middle of its time on screen (frame_position),
+    // the rule the capture and the page follow. A pass renders a frame only when the clock has moved on by a
+    // whole frame step; between frames the loop sleeps until the next one is due. A stop signal is looked at
+    // on every pass, so it ends the show within one frame step.
     for (;;) {
         if (stop_signal() != 0) {
             return ended_by_signal();
         }
-        const std::uint32_t now_ms = platform_ticks();
-        const std::int32_t clock = show_clock(now_ms, start_ms);
+        const std::int64_t heard = sample_heard_when_shown();
+        const std::int32_t clock = heard < 0 ? 0 : heard_clock(heard);
         if (!frame_due(clock)) {
-            platform_sleep(ms_until_next_frame(now_ms, start_ms, show_state().last_clock));
+            const std::uint32_t heard_ms =
+                heard < 0 ? 0 : static_cast<std::uint32_t>(heard * 1000 / DEVICE_RATE);
+            platform_sleep(heard < 0 ? 1
+                                     : std::max<std::uint32_t>(
+                                           1, ms_until_next_frame(heard_ms, 0.0, show_state().last_clock)));
             continue;
         }
-        const SongPosition position = pt_songpos();
+        const SongPosition position = frame_position(clock);
         const int event_count = take_input_events(live.input, INPUT_CAPACITY);
         const Canvas& output =
             render_frame(clock, position, {live.input, static_cast<std::size_t>(event_count)});

@@ -1,4 +1,4 @@
-// The silent clock: a thread that pulls device buffers through the callback at the device's pace, into
+// The silent clock: a thread that pulls device buffers from the sound queue at the device's pace, into
 // nothing.
 #include "sound/sdl/silent_clock.h"
 
@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+
+#include "sound/sound_queue.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ void run_clock(const std::stop_token& stop)
         if (stop.stop_requested()) {
             return;
         }
-        audio_callback(nullptr, reinterpret_cast<std::uint8_t*>(state.scratch.data()), DEVICE_BUFFER_BYTES);
+        // Nothing plays, so a sample counts as heard when it is taken.
+        pull_sound(state.scratch.data(), DEVICE_BUFFER_SAMPLES, 0);
         state.buffers.fetch_add(1, std::memory_order_relaxed);
     }
 }

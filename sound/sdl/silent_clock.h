@@ -11,7 +11,8 @@ constexpr std::int64_t silent_buffer_time_ns(std::int64_t k)
     return k * DEVICE_BUFFER_SAMPLES * 1'000'000'000LL / DEVICE_RATE;
 }
 
-// Starts a thread that calls audio_callback into a scratch buffer of 4096 samples at the device's pace: the
+// Starts a thread that pulls the sound queue (pull_sound) into a scratch buffer of 4096 samples at the
+// device's pace: the
 // first buffer at once, buffer k at silent_buffer_time_ns(k), catching up after a stall as a device's pace
 // would. Does nothing if the clock runs already. Main thread.
 void start_silent_clock();

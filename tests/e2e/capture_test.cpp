@@ -105,18 +105,10 @@ Summary parse_summary(const std::string& log)
 // ------------------------
 
 constexpr std::int64_t SAMPLES_PER_TICK = 1075;
-constexpr std::int64_t BUFFER_SAMPLES = 4096;
 
-// The buffer whose callback runs tick k: the one holding the tick's first sample, or the one before it when
-// the tick starts exactly at a buffer's end (the callback's last tick then mixes nothing).
-std::int64_t buffer_of_tick(std::int64_t k)
-{
-    const std::int64_t start = k * SAMPLES_PER_TICK;
-    return start == 0 ? 0 : (start + BUFFER_SAMPLES - 1) / BUFFER_SAMPLES - 1;
-}
-
-// The song position each frame of the capture finds, index clock / 2, up to the first frame past 1840. Before
-// the frame at clock c the capture has made every buffer that starts at or before sample 882 c.
+// The song position each frame of the capture shows, index clock / 2, up to the first frame past 1840: that
+// of the tick whose chunk holds the sample heard in the middle of the frame's 40 ms, 882 (c + 1) for the
+// frame at clock c.
 const std::vector<SongPosition>& positions_by_frame()
 {
     static std::vector<SongPosition> positions = [] {
@@ -127,14 +119,14 @@ const std::vector<SongPosition>& positions_by_frame()
         if (pt_load(image.data(), MODULE_IMAGE_SIZE) != 1) {
             return result;
         }
-        std::int64_t tick = 0;
+        std::int64_t ticks = 0;
         SongPosition position = pt_songpos();
         for (std::int64_t clock = 2; position <= 1840 && clock < 100000; clock += 2) {
-            const std::int64_t last_buffer = 882 * clock / BUFFER_SAMPLES;
-            while (buffer_of_tick(tick) <= last_buffer) {
+            const std::int64_t heard_tick = 882 * (clock + 1) / SAMPLES_PER_TICK;
+            while (ticks <= heard_tick) {
                 pt_tick();
                 position = pt_songpos();
-                ++tick;
+                ++ticks;
             }
             result.push_back(position);
         }

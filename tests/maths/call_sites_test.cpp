@@ -3,7 +3,7 @@
 // was. The sites' arithmetic is written out as in the code it names.
 //
 // The arguments are functions of the show clock (20 ms units) and of constants. The song ends at show clock
-// 8722 (the 4361st frame); every clock up to 2^17, 15 times as far, is checked, for a show whose sound stops
+// 8724 (the 4362nd frame); every clock up to 2^17, 15 times as far, is checked, for a show whose sound stops
 // and whose clock runs on. The keys change which sites run and with what constants, never an argument's
 // clock: F1 steps the zoom through its three settings (zoom 250 or 245, angle 0 or 1), all checked here; F2
 // and F4 switch the blur and the roll on, whose arguments are checked at every clock, and the roll's

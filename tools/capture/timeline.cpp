@@ -10,12 +10,11 @@
 
 namespace {
 
-static_assert(SAMPLES_PER_CLOCK * 1000 == DEVICE_RATE * SHOW_CLOCK_MS);
 static_assert(SAMPLES_PER_VIDEO_FRAME == SAMPLES_PER_CLOCK * FRAME_CLOCK_STEP);
 static_assert(VIDEO_FRAMES_PER_SECOND * FRAME_CLOCK_STEP * SHOW_CLOCK_MS == 1000);
 
-// Samples made but not yet handed on: less than one buffer beyond the last video frame's samples, plus the
-// buffer being made.
+// Samples made but not yet handed on: less than one buffer beyond the sample heard in the middle of the next
+// frame, half a frame past the last video frame's samples, plus the buffer being made.
 constexpr int PENDING_CAPACITY = 2 * DEVICE_BUFFER_SAMPLES + SAMPLES_PER_VIDEO_FRAME;
 
 struct Timeline {
@@ -92,8 +91,9 @@ CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink)
     std::vector<SDL_Event> events;
     events.reserve(settings.keys.size());
     for (std::int32_t clock = FRAME_CLOCK_STEP; clock <= settings.until; clock += FRAME_CLOCK_STEP) {
-        produce_beyond(std::int64_t{SAMPLES_PER_CLOCK} * clock);
-        const SongPosition position = pt_songpos();
+        // The tick heard in the middle of this frame's time on screen must have been made.
+        produce_beyond(frame_heard_sample(clock));
+        const SongPosition position = frame_position(clock);
         events.clear();
         for (std::size_t i = 0; i < settings.keys.size(); ++i) {
             if (!delivered[i] && settings.keys[i].clock <= clock) {

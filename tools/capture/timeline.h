@@ -10,9 +10,8 @@
 
 #include "effects/canvas.h"
 #include "player/song_position.h"
+#include "show/heard_ticks.h"  // SAMPLES_PER_CLOCK
 
-// Audio samples per unit of the show clock: 44100 Hz x 20 ms.
-constexpr std::int32_t SAMPLES_PER_CLOCK = 882;
 // Audio samples per video frame: 25 frames per second, one every FRAME_CLOCK_STEP units.
 constexpr std::int32_t SAMPLES_PER_VIDEO_FRAME = 1764;
 constexpr int VIDEO_FRAMES_PER_SECOND = 25;
@@ -55,6 +54,8 @@ struct CaptureResult {
 
 // Runs the show's start-up and then renders frames at show clocks 2, 4, 6, ... until quit or `until`,
 // producing 4096-sample buffers through audio_callback ahead of each frame (clock c is audio sample 882 c).
+// Frame k, on screen from clock 2k to 2k + 2, shows the position of the tick heard at its middle
+// (frame_position), so a cut lands within half a frame of its sound.
 // Once per process: the show, the player and the sound output start from their program-start state. Main
 // thread.
 CaptureResult run_capture(const CaptureSettings& settings, CaptureSink& sink);

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Measures the live show's timing with SDL's dummy video and audio drivers, and prints the figures:
+# Measures the live show's timing, and prints the figures (runs 1 and 2 with SDL's dummy video and audio drivers):
 #
 #   1. CPU use of the live show over 30 s (goal: under 5 % of one core), and frames missed in a 60 s run
 #      (goal: none), on an otherwise idle machine;
 #   2. the longest audio_callback over the whole show, played live to its end while a busy loop keeps the
-#      other core fully loaded (goal: under 1 ms against the 92.9 ms a buffer plays), with the frames missed.
+#      other core fully loaded (goal: under 1 ms; it only copies sound made ahead), with the frames missed;
+#   3. the show against the sound heard through PulseAudio with a null sink (tests/e2e/live_sync.sh): the
+#      picture's offset at the cuts of the first 48 s (picture time - heard time; goal: median within 20 ms,
+#      every cut within 45 ms), alone and then beside four busy loops, with the holes in the sound (goal:
+#      none of 5 ms or more), and the capture's own offsets over the whole show (goal: within 25 ms, median
+#      within 10 ms).
 #
 #   bench/show/live/measure.sh [--quick] [--build DIR]
 #
-#   --quick      run 1 for 20 s (CPU over the 10 s from 5 s on) and run 2 for 30 s instead of the whole show
+#   --quick      run 1 for 20 s (CPU over the 10 s from 5 s on), run 2 for 30 s instead of the whole show, and
+#                the runs of 3 for 30 s
 #   --build DIR  the build directory holding show/vesperine (default: build, built by scripts/build.sh)
 #
 # A probe preloaded into the show (bench/show/live/measure_probe.c) times every frame it presents and every audio
@@ -18,7 +24,7 @@ cd "$(dirname "$0")/../../.."
 root=$PWD
 
 usage() {
-    sed -n '2,14s/^# \{0,1\}//p' "$0"
+    sed -n '2,20s/^# \{0,1\}//p' "$0"
 }
 
 quick=0
@@ -74,9 +80,9 @@ field() {
 
 hz=$(getconf CLK_TCK)
 if [ "$quick" -eq 1 ]; then
-    run1=20 cpu_from=5 cpu_for=10 run2=30
+    run1=20 cpu_from=5 cpu_for=10 run2=30 run3=30
 else
-    run1=60 cpu_from=15 cpu_for=30 run2=""
+    run1=60 cpu_from=15 cpu_for=30 run2="" run3=48
 fi
 
 load=$(cut -d' ' -f1 /proc/loadavg)
@@ -116,3 +122,13 @@ audio callbacks in run 1:                   $(field callbacks "$work/run1"), lon
 audio callbacks in run 2 (other core busy): $(field callbacks "$work/run2"), longest $(field callback_max_us "$work/run2") us (goal: under 1000 us), mean $(field callback_mean_us "$work/run2") us, $(field callbacks_over_1ms "$work/run2") over 1 ms
 frames in run 2 (other core busy):          $(field frames "$work/run2") presented in $(field span_ms "$work/run2") ms, $(field frames_missed "$work/run2") missed; longest gap $(field longest_gap_ms "$work/run2") ms
 EOF
+
+echo "measure: run 3, the show against the sound heard, alone and beside four busy loops" >&2
+sync_check=$build/tests/e2e/sync_check
+[ -x "$sync_check" ] || { echo "measure: $sync_check is not built" >&2; exit 1; }
+echo
+echo "the live show against the sound heard, $run3 s, alone:"
+tests/e2e/live_sync.sh "$show" "$sync_check" --seconds "$run3" | sed 's/^/    /'
+echo "the live show against the sound heard, $run3 s, beside four busy loops:"
+tests/e2e/live_sync.sh "$show" "$sync_check" --seconds "$run3" --busy 4 | sed 's/^/    /'
+"$sync_check" capture

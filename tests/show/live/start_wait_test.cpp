@@ -8,6 +8,7 @@
 #include "common/stop_signals.h"
 #include "show/live/live_show.h"
 #include "show/startup.h"
+#include "sound/sound_queue.h"
 #include "sound/tick_schedule.h"
 
 namespace {
@@ -29,6 +30,7 @@ protected:
     void TearDown() override
     {
         reset_audio_device();
+        stop_sound_queue();
         clear_stop_signal();
     }
 };
@@ -44,8 +46,11 @@ TEST_F(StartWaitTest, TheFirstBufferOrAStopSignalEndsTheWait)
     EXPECT_EQ(wait_for_music_start(60000), StartWait::stopped);
     clear_stop_signal();
 
-    std::uint8_t buffer[DEVICE_BUFFER_BYTES];
-    audio_callback(nullptr, buffer, DEVICE_BUFFER_BYTES);
+    // The music made ahead is not enough: the device has to ask for it.
+    start_sound_queue();
+    EXPECT_EQ(wait_for_music_start(100), StartWait::timed_out);
+    std::int16_t buffer[DEVICE_BUFFER_SAMPLES];
+    pull_sound(buffer, DEVICE_BUFFER_SAMPLES, 0);
     EXPECT_EQ(wait_for_music_start(60000), StartWait::started);
 }
 

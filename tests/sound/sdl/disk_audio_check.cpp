@@ -1,5 +1,6 @@
-// Plays a synthesised looped sample through the real SDL audio path, with SDL's disk audio driver writing the
-// device's output to a file, and checks every written sample against the mixer run on a virtual device.
+// Plays a synthesised looped sample through the real SDL audio path (the sound made ahead, the device's
+// callback copying it), with SDL's disk audio driver writing the device's output to a file, and checks every
+// written sample against the mixer run on a virtual device.
 //
 // Usage: sound_disk_audio_check [--help]. Exit status 0 when the samples match, 1 when they do not or when
 // the audio path cannot be run, 2 for an unknown argument.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "sound/sdl/sdl_device.h"
+#include "sound/sound_queue.h"
 #include "sound/tick_schedule.h"
 #include "sound/voice_driver.h"
 
@@ -29,7 +31,6 @@ namespace {
 
 constexpr std::int32_t LOOP_LENGTH = 64;
 constexpr std::int64_t BUFFERS_WANTED = 8;
-constexpr std::int32_t TICKS_PER_BUFFER_MAX = 4;
 
 struct Song {
     std::array<std::int8_t, LOOP_LENGTH + 1>
@@ -152,7 +153,8 @@ int main(int argc, char** argv)
     load();
     playback_start(41);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (song.ticks.load(std::memory_order_relaxed) < BUFFERS_WANTED * TICKS_PER_BUFFER_MAX &&
+    // The sound is made a second ahead; what counts is what the device has taken from it.
+    while (sound_queue_pulled() < BUFFERS_WANTED * DEVICE_BUFFER_SAMPLES &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

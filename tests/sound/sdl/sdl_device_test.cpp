@@ -1,4 +1,4 @@
-// The SDL adapter's fallback: no sound card, so the silent clock drives the tick schedule in time.
+// The SDL adapter's fallback: no sound card, so the silent clock takes the sound made ahead in time.
 #include "sound/sdl/sdl_device.h"
 
 #include <SDL.h>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sound/sdl/silent_clock.h"
+#include "sound/sound_queue.h"
 #include "sound/tick_schedule.h"
 #include "sound/voice_driver.h"
 #include "tests/sound/fake_player.h"
@@ -56,6 +57,11 @@ TEST(SilentClock, NoDeviceStillPlaysInTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     stop_silent_clock();
+    // The clock takes whole buffers from the sound made ahead, which stays within a second of it.
+    EXPECT_EQ(sound_queue_pulled(), silent_clock_buffers() * DEVICE_BUFFER_SAMPLES);
+    EXPECT_EQ(sound_queue_shortfall(), 0);
+    EXPECT_GE(sound_queue_made() - sound_queue_pulled(), SOUND_LEAD_SAMPLES - DEVICE_BUFFER_SAMPLES);
+    EXPECT_LT(sound_queue_made() - sound_queue_pulled(), SOUND_LEAD_SAMPLES + DEVICE_BUFFER_SAMPLES);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const std::int64_t buffers = silent_clock_buffers();
     ASSERT_GE(buffers, 6);
