@@ -38,13 +38,20 @@ while [ $# -gt 0 ]; do
 done
 probe_source="$(cd "$(dirname "$0")/../.." && pwd)/bench/show/live/measure_probe.c"
 
+# A show built with a sanitizer runs several times slower, and its runtime must come first among the libraries
+# loaded, before the probe: its timing says nothing of the show's. Status 77 tells ctest the test was skipped.
+if ldd "$vesperine" | grep -q -E 'lib(a|t|ub)san'; then
+    echo "live_sync: skipped: $vesperine is built with a sanitizer"
+    exit 77
+fi
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill "$pid" 2>>"$work/quiet.log" || true
     done
-    wait 2>/dev/null || true
+    wait 2>>"$work/quiet.log" || true
     [ -n "${LIVE_SYNC_KEEP:-}" ] && cp -r "$work" "$LIVE_SYNC_KEEP"; rm -rf "$work"
 }
 trap cleanup EXIT
@@ -97,8 +104,8 @@ if [ "$status" -ne 0 ]; then
 fi
 sleep 0.5
 [ -n "${LIVE_SYNC_KEEP:-}" ] && cat "$work/probe.out"
-pkill -P "$$" -x parec 2>/dev/null || true
-wait "$recorder" 2>/dev/null || true
+pkill -P "$$" -x parec 2>>"$work/quiet.log" || true
+wait "$recorder" 2>>"$work/quiet.log" || true
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "live_sync: $seconds s of the show, $busy busy loops beside it, load average $load"
