@@ -163,8 +163,16 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ "$(xdotool getwindowfocus 2>>"$work/quiet.log")" = "$window" ] || fail "--window: the window never had the focus"
-xdotool key --window "$window" alt+F4
-expect_end 0 10 "the window manager's close action"
+# Under load openbox may report the focus a moment before it takes keys for the window: the close key goes again
+# every 2 s while the show runs, for 10 s in all, so that only a show that ignores the close action fails.
+for _ in 1 2 3 4 5; do
+    xdotool key --window "$window" alt+F4 2>>"$work/quiet.log" || true
+    for _ in $(seq 40); do
+        kill -0 "$show_pid" 2>>"$work/quiet.log" || break 2
+        sleep 0.05
+    done
+done
+expect_end 0 1 "the window manager's close action"
 
 start_show --window --scale 2
 wait_for_size 1280x960 || fail "--window --scale 2: a window of $(window_size)"
