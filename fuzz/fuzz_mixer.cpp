@@ -1,6 +1,6 @@
-// Fuzz target: the mixer's vector path against its scalar reference. Any voices (1 to 32, at any position,
-// step, loop and volume) are mixed by both paths, in mono, on two sides and in stereo, through chunks of any
-// length; the samples and the voices left must be equal.
+// Fuzz target: the mixer's vector and wide paths against its scalar reference. Any voices (1 to 32, at any
+// position, step, loop and volume) are mixed by both paths, in mono, on two sides and in stereo, through
+// chunks of any length; the samples and the voices left must be equal.
 //
 // Input (fuzz_input.h reads it, little-endian): u8 voices (1 + v % 32), u8 master volume (% 253), i32 the
 // voices on the right side, u16 the stereo share (% 257), u8 chunks (1 + c % 4), each u16 samples (% 4096, or
@@ -134,14 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     enum class Mode { mono, sides, stereo };
     for (const Mode mode : {Mode::mono, Mode::sides, Mode::stereo}) {
-        std::array<std::array<Voice, MAX_VOICES>, 2> after{};
-        for (int p = 0; p < 2; ++p) {
-            const MixPath path = p == 0 ? MixPath::scalar : MixPath::vector;
-            require(set_mix_path(path) == path, "the path was not taken");
+        std::array<std::array<Voice, MAX_VOICES>, 3> after{};
+        for (int p = 0; p < 3; ++p) {
+            const MixPath path = p == 0 ? MixPath::scalar : p == 1 ? MixPath::vector : MixPath::wide;
+            if (set_mix_path(path) != path) {
+                require(path == MixPath::wide, "the path was not taken");
+                after[2] = after[1];  // no wide path on this machine
+                continue;
+            }
             for (std::int32_t i = 0; i < voices; ++i) {
                 mix_voice_record(i) = start[static_cast<std::size_t>(i)];
             }
-            Outputs& out = outputs[p];
+            Outputs& out = outputs[p == 0 ? 0 : 1];
             std::size_t at = 0;
             for (std::int32_t c = 0; c < chunk_count; ++c) {
                 const std::int32_t part = chunks[static_cast<std::size_t>(c)];
@@ -157,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::int32_t i = 0; i < voices; ++i) {
                 after[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)] = mix_voice(i);
             }
-            if (p == 1) {
+            if (p != 0) {
                 // memcmp, not an element loop: the fuzzer's comparison tracing would cost it most of its
                 // time.
                 const auto same = [at](const auto& a, const auto& b, std::size_t scale = 1) {
@@ -171,11 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         for (std::int32_t i = 0; i < voices; ++i) {
-            require(same_voice(after[0][static_cast<std::size_t>(i)], after[1][static_cast<std::size_t>(i)]),
+            const auto v = static_cast<std::size_t>(i);
+            require(same_voice(after[0][v], after[1][v]) && same_voice(after[0][v], after[2][v]),
                     "the paths leave a voice at different places");
         }
     }
-    set_mix_path(MixPath::vector);
+    set_mix_path(MixPath::wide);
     // The voices point into the samples, which go now.
     clear_voice_driver();
     return 0;

@@ -51,11 +51,27 @@ constexpr std::int32_t BLOCK = 16;
 // first position: at most BLOCK x increment plus its fraction, under 16.
 constexpr std::uint64_t BLOCK_INCREMENT_LIMIT = (std::uint64_t{BLOCK - 1} << 32) / BLOCK;
 
+// True where this machine runs the wide path (a processor with AVX2).
+bool wide_mix_available()
+{
+#if MIX_WIDE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && vector_mix_available();
+#else
+    return false;
+#endif
+}
+
+MixPath widest_mix_path()
+{
+    return wide_mix_available() ? MixPath::wide : vector_mix_available() ? MixPath::vector : MixPath::scalar;
+}
+
 struct MixerState {
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> mix_accumulator{};
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> right_accumulator{};  // the right side of a stereo mix
     std::array<Track, MAX_VOICES> tracks{};
-    MixPath path = vector_mix_available() ? MixPath::vector : MixPath::scalar;
+    MixPath path = widest_mix_path();
 };
 
 MixerState state;
@@ -347,9 +363,10 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
     // The gains of the first and the second pair (for a lone track, unused).
     const PairGains gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1 ? 1 : 0].gain),
                                 pair_gains(tracks[TRACKS > 2 ? 2 : 0].gain, tracks[TRACKS > 2 ? 3 : 0].gain)};
+    const std::int32_t lone_gain = tracks[0].gain;  // held here: the stores into sums may alias tracks
     for (std::int32_t b = 0; b < blocks; ++b) {
         if constexpr (TRACKS == 1) {
-            store_sums<FIRST>(products(read_block(lanes[0]), tracks[0].gain), sums + b * BLOCK);
+            store_sums<FIRST>(products(read_block(lanes[0]), lone_gain), sums + b * BLOCK);
             continue;
         }
         Sums s = pair_products(read_block(lanes[0]), read_block(lanes[1]), gains[0]);
@@ -365,6 +382,140 @@ MIX_SIMD_TARGET void mix_blocks(Track* tracks, std::int32_t* sums, std::int32_t 
 }
 
 #endif
+
+#if MIX_WIDE
+
+// A track while it goes two blocks at a time: the first block's position, the fractions of both blocks'
+// positions in the halves of fractions, and its pattern in both halves.
+struct WideLane {
+    const std::int8_t* data;
+    std::uint64_t position;
+    std::uint64_t increment;  // one block's
+    std::uint32_t window_limit;
+    __m256i fractions;      // biased as mix_simd::threshold_lane biases, so that they compare as unsigned
+    __m256i fraction_step;  // two blocks' in each half: fractions wrap as a position's fraction does
+    __m256i offsets;
+    __m256i thresholds[4];
+};
+
+MIX_WIDE_TARGET WideLane wide_lane(const Track& t)
+{
+    const auto fraction = static_cast<std::uint32_t>(t.position);
+    const auto block_fraction = static_cast<std::uint32_t>(t.block_increment);
+    const auto fractions = _mm256_inserti128_si256(
+        _mm256_set1_epi32(static_cast<std::int32_t>(mix_simd::threshold_lane(fraction))),
+        _mm_set1_epi32(static_cast<std::int32_t>(mix_simd::threshold_lane(fraction + block_fraction))), 1);
+    return {t.small ? t.small_window.data() : t.data,
+            t.position,
+            t.block_increment,
+            t.window_limit,
+            fractions,
+            _mm256_set1_epi32(static_cast<std::int32_t>(2 * block_fraction)),
+            mix_wide::load_twice(t.block_offsets.data()),
+            {mix_wide::load_twice(&t.block_thresholds[0]), mix_wide::load_twice(&t.block_thresholds[4]),
+             mix_wide::load_twice(&t.block_thresholds[8]), mix_wide::load_twice(&t.block_thresholds[12])}};
+}
+
+// The next two blocks' bytes of one track, as read_block reads one. Without CLAMP, both blocks must start at
+// or below the window limit.
+template <bool CLAMP>
+MIX_WIDE_TARGET inline __m256i read_two_blocks(WideLane& lane)
+{
+    const auto whole = static_cast<std::uint32_t>(lane.position >> 32);
+    const auto next_whole = static_cast<std::uint32_t>((lane.position + lane.increment) >> 32);
+    const std::uint32_t start = CLAMP ? std::min(whole, lane.window_limit) : whole;
+    const std::uint32_t next_start = CLAMP ? std::min(next_whole, lane.window_limit) : next_whole;
+    __m256i offsets = _mm256_sub_epi8(
+        lane.offsets, mix_wide::carries(lane.fractions, lane.thresholds[0], lane.thresholds[1],
+                                        lane.thresholds[2], lane.thresholds[3]));
+    if (CLAMP && (start != whole || next_start != next_whole)) {
+        offsets = _mm256_add_epi8(
+            offsets, _mm256_inserti128_si256(_mm256_set1_epi8(static_cast<char>(whole - start)),
+                                             _mm_set1_epi8(static_cast<char>(next_whole - next_start)), 1));
+    }
+    lane.position += 2 * lane.increment;
+    lane.fractions = _mm256_add_epi32(lane.fractions, lane.fraction_step);
+    return _mm256_shuffle_epi8(mix_wide::load_halves(lane.data + start, lane.data + next_start), offsets);
+}
+
+// Pairs of blocks from pair first to pair last (excluded) of TRACKS lanes, summed into sums.
+template <int TRACKS, bool FIRST, bool CLAMP>
+MIX_WIDE_TARGET inline void mix_pairs_of_blocks(WideLane* lanes, const __m256i* gains, std::int32_t lone_gain,
+                                                std::int32_t* sums, std::int32_t first, std::int32_t last)
+{
+    using namespace mix_wide;
+    for (std::int32_t b = first; b < last; ++b) {
+        std::int32_t* const at = sums + b * 2 * BLOCK;
+        if constexpr (TRACKS == 1) {
+            store_sums<FIRST>(products(read_two_blocks<CLAMP>(lanes[0]), lone_gain), at);
+            continue;
+        }
+        Sums s = pair_products(read_two_blocks<CLAMP>(lanes[0]), read_two_blocks<CLAMP>(lanes[1]), gains[0]);
+        if constexpr (TRACKS == 4) {
+            s = add_sums(s, pair_products(read_two_blocks<CLAMP>(lanes[2]), read_two_blocks<CLAMP>(lanes[3]),
+                                          gains[1]));
+        }
+        store_sums<FIRST>(s, at);
+    }
+}
+
+// How many of the next blocks of a track start at or below its window limit, up to limit.
+std::int32_t blocks_within_window(const Track& t, std::int32_t limit)
+{
+    const std::uint64_t last_start = to_fixed(t.window_limit, 0xffffffffu);
+    if (t.position > last_start) {
+        return 0;
+    }
+    if (t.block_increment == 0) {
+        return limit;
+    }
+    const std::uint64_t blocks = (last_start - t.position) / t.block_increment + 1;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(blocks, static_cast<std::uint64_t>(limit)));
+}
+
+// As mix_blocks, two blocks at a time, and an odd last block by mix_blocks. Pairs of blocks that all start
+// within their windows go without the clamp of the window's start.
+template <int TRACKS, bool FIRST>
+MIX_WIDE_TARGET void mix_blocks_wide(Track* tracks, std::int32_t* sums, std::int32_t blocks)
+{
+    using namespace mix_wide;
+    WideLane lanes[TRACKS];
+    std::int32_t unclamped = blocks;
+    for (int i = 0; i < TRACKS; ++i) {
+        lanes[i] = wide_lane(tracks[i]);
+        unclamped = std::min(unclamped, blocks_within_window(tracks[i], blocks));
+    }
+    const __m256i gains[2] = {pair_gains(tracks[0].gain, tracks[TRACKS > 1 ? 1 : 0].gain),
+                              pair_gains(tracks[TRACKS > 2 ? 2 : 0].gain, tracks[TRACKS > 2 ? 3 : 0].gain)};
+    const std::int32_t lone_gain = tracks[0].gain;
+    const std::int32_t pairs = blocks / 2;
+    mix_pairs_of_blocks<TRACKS, FIRST, false>(lanes, gains, lone_gain, sums, 0, unclamped / 2);
+    mix_pairs_of_blocks<TRACKS, FIRST, true>(lanes, gains, lone_gain, sums, unclamped / 2, pairs);
+    for (int i = 0; i < TRACKS; ++i) {
+        tracks[i].position = lanes[i].position;
+        tracks[i].run -= pairs * 2 * BLOCK;
+    }
+    if (blocks % 2 != 0) {
+        mix_blocks<TRACKS, FIRST>(tracks, sums + pairs * 2 * BLOCK, 1);
+    }
+}
+
+#endif
+
+// blocks x BLOCK steps of TRACKS tracks by the path in use, vector or wide.
+template <int TRACKS, bool FIRST>
+void mix_blocks_by_path(Track* tracks, std::int32_t* sums, std::int32_t blocks)
+{
+#if MIX_WIDE
+    if (state.path == MixPath::wide) {
+        mix_blocks_wide<TRACKS, FIRST>(tracks, sums, blocks);
+        return;
+    }
+#endif
+#if MIX_SIMD
+    mix_blocks<TRACKS, FIRST>(tracks, sums, blocks);
+#endif
+}
 
 // Stretches shorter than this end the mixing of tracks together (they are mixed one by one instead).
 constexpr std::int32_t GROUP_STRETCH_MIN = 4 * BLOCK;
@@ -402,7 +553,7 @@ void mix_tracks_in_blocks(Track* tracks, std::int32_t* sums, std::int32_t n)
 #if MIX_SIMD
             if (blocks_ok && stretch >= BLOCK) {
                 const std::int32_t blocks = stretch / BLOCK;
-                mix_blocks<TRACKS, FIRST>(tracks, sums + j, blocks);
+                mix_blocks_by_path<TRACKS, FIRST>(tracks, sums + j, blocks);
                 j += blocks * BLOCK;
                 stretch -= blocks * BLOCK;
             }
@@ -480,7 +631,7 @@ void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int3
         std::fill_n(sums, n, 0);
         return;
     }
-    if (state.path == MixPath::vector) {
+    if (state.path != MixPath::scalar) {
         sum_tracks_vector(tracks, count, sums, n);
     } else {
         mix_stretches<false>(tracks, count, sums, nullptr, n);
@@ -501,7 +652,9 @@ bool vector_mix_available()
 
 MixPath set_mix_path(MixPath path)
 {
-    state.path = path == MixPath::vector && vector_mix_available() ? MixPath::vector : MixPath::scalar;
+    state.path = path == MixPath::wide && wide_mix_available()       ? MixPath::wide
+                 : path != MixPath::scalar && vector_mix_available() ? MixPath::vector
+                                                                     : MixPath::scalar;
     return state.path;
 }
 
@@ -545,7 +698,7 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
         const std::int32_t part = std::min(n - done, MIX_ACCUMULATOR_SIZE);
         if (count == 0) {
             std::fill_n(out + done, part, std::int16_t{0});
-        } else if (state.path == MixPath::vector) {
+        } else if (state.path != MixPath::scalar) {
             mix_tracks_vector(state.tracks.data(), count, state.mix_accumulator.data(), out + done, part);
         } else {
             mix_tracks(state.tracks.data(), count, state.mix_accumulator.data(), out + done, part);
@@ -607,7 +760,7 @@ void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_
         std::int16_t* const frames = out + 2 * done;
         std::int32_t j = 0;
 #if MIX_SIMD
-        if (state.path == MixPath::vector) {
+        if (state.path != MixPath::scalar) {
             for (; j + 4 <= part; j += 4) {
                 mix_simd::pan_four(left + j, right + j, near_share, far_share, frames + 2 * j);
             }

@@ -9,15 +9,16 @@
 // Entries of the mix accumulator: the most samples summed in one pass; mix_chunk splits longer requests.
 inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
 
-// The mixer's two ways to the same samples: the scalar loops, the reference, and the vector path, which mixes
-// 16 output samples of two voices at a time (SSSE3 on x86-64, NEON on 64-bit ARM, SIMD128 in WebAssembly).
-enum class MixPath { scalar, vector };
+// The mixer's ways to the same samples: the scalar loops, the reference; the vector path, which mixes 16
+// output samples of two voices at a time (SSSE3 on x86-64, NEON on 64-bit ARM, SIMD128 in WebAssembly); and
+// the wide path, the vector path with two blocks of 16 samples in one register (AVX2 on x86-64 but Windows).
+enum class MixPath { scalar, vector, wide };
 
 // True where this machine runs the vector path (on x86-64, a processor with SSSE3).
 bool vector_mix_available();
 
-// Mixes by path from now on (vector where available, scalar elsewhere: the default is vector where
-// available); returns the path taken. Tests and benchmarks, never while a chunk is mixed.
+// Mixes by path from now on (wide where available, else vector where available, else scalar: the default is
+// the widest available); returns the path taken. Tests and benchmarks, never while a chunk is mixed.
 MixPath set_mix_path(MixPath path);
 
 // Takes the pending voices over, then writes exactly out[0..n-1]: the first channel_count voices, each

@@ -246,6 +246,8 @@ MIX_SIMD_TARGET inline Sums products(Bytes a, std::int32_t gain)
 MIX_SIMD_TARGET inline Sums add_sums(const Sums& a, const Sums& b)
 {
     Sums s;
+    // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
 #if defined(__x86_64__)
         s.q[q] = _mm_add_epi32(a.q[q], b.q[q]);
@@ -262,6 +264,7 @@ MIX_SIMD_TARGET inline Sums add_sums(const Sums& a, const Sums& b)
 template <bool FIRST>
 MIX_SIMD_TARGET inline void store_sums(Sums s, std::int32_t* sums)
 {
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
 #if defined(__x86_64__)
         __m128i* const at = reinterpret_cast<__m128i*>(sums + 4 * q);
@@ -343,5 +346,113 @@ MIX_SIMD_TARGET inline void clip_eight(const std::int32_t* sums, std::int16_t* o
 }
 
 }  // namespace mix_simd
+
+#endif
+
+// The wide path's operations: AVX2 on x86-64 (chosen at run time), two blocks of a track in one 32-byte
+// register, the first in the low 16 bytes and the next in the high 16, each worked on as the operations above
+// work on one. Not on Windows, whose compiler does not align the stack for 32-byte registers.
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define MIX_WIDE 1
+#define MIX_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define MIX_WIDE 0
+#endif
+
+#if MIX_WIDE
+
+namespace mix_wide {
+
+// The same 16 bytes in both halves.
+MIX_WIDE_TARGET inline __m256i load_twice(const void* p)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+}
+
+// 16 bytes from low in the low half, 16 from high in the high half; neither needs alignment.
+MIX_WIDE_TARGET inline __m256i load_halves(const void* low, const void* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// As mix_simd::carries, per half: byte k of a half is -1 where that half's fraction (in each of its four
+// lanes, biased as threshold_lane biases) exceeds threshold lane k.
+MIX_WIDE_TARGET inline __m256i carries(__m256i fractions, __m256i t0, __m256i t1, __m256i t2, __m256i t3)
+{
+    const __m256i low =
+        _mm256_packs_epi32(_mm256_cmpgt_epi32(fractions, t0), _mm256_cmpgt_epi32(fractions, t1));
+    const __m256i high =
+        _mm256_packs_epi32(_mm256_cmpgt_epi32(fractions, t2), _mm256_cmpgt_epi32(fractions, t3));
+    return _mm256_packs_epi16(low, high);
+}
+
+// Thirty-two 32-bit sums of two blocks: lanes 4q..4q+3 of the first block in the low half of q[q], of the
+// next in its high half.
+struct Sums {
+    __m256i q[4];
+};
+
+// As mix_simd::pair_gains and pair_products, per half.
+MIX_WIDE_TARGET inline __m256i pair_gains(std::int32_t gain_a, std::int32_t gain_b)
+{
+    return _mm256_set1_epi32(static_cast<std::int32_t>((static_cast<std::uint32_t>(gain_b) << 16) |
+                                                       (static_cast<std::uint32_t>(gain_a) & 0xffffu)));
+}
+
+MIX_WIDE_TARGET inline Sums pair_products(__m256i a, __m256i b, __m256i gains)
+{
+    const __m256i low = _mm256_unpacklo_epi8(a, b);
+    const __m256i high = _mm256_unpackhi_epi8(a, b);
+    Sums s;
+    s.q[0] = _mm256_madd_epi16(_mm256_srai_epi16(_mm256_unpacklo_epi8(low, low), 8), gains);
+    s.q[1] = _mm256_madd_epi16(_mm256_srai_epi16(_mm256_unpackhi_epi8(low, low), 8), gains);
+    s.q[2] = _mm256_madd_epi16(_mm256_srai_epi16(_mm256_unpacklo_epi8(high, high), 8), gains);
+    s.q[3] = _mm256_madd_epi16(_mm256_srai_epi16(_mm256_unpackhi_epi8(high, high), 8), gains);
+    return s;
+}
+
+// As mix_simd::products, per half.
+MIX_WIDE_TARGET inline Sums products(__m256i a, std::int32_t gain)
+{
+    const __m256i gains =
+        _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(gain) & 0xffffu));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_srai_epi16(_mm256_unpacklo_epi8(a, a), 8);
+    const __m256i high = _mm256_srai_epi16(_mm256_unpackhi_epi8(a, a), 8);
+    Sums s;
+    s.q[0] = _mm256_madd_epi16(_mm256_unpacklo_epi16(low, zero), gains);
+    s.q[1] = _mm256_madd_epi16(_mm256_unpackhi_epi16(low, zero), gains);
+    s.q[2] = _mm256_madd_epi16(_mm256_unpacklo_epi16(high, zero), gains);
+    s.q[3] = _mm256_madd_epi16(_mm256_unpackhi_epi16(high, zero), gains);
+    return s;
+}
+
+MIX_WIDE_TARGET inline Sums add_sums(const Sums& a, const Sums& b)
+{
+    Sums s;
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        s.q[q] = _mm256_add_epi32(a.q[q], b.q[q]);
+    }
+    return s;
+}
+
+// sums[0..31] = s in the order of the samples, or sums[0..31] + s unless FIRST.
+template <bool FIRST>
+MIX_WIDE_TARGET inline void store_sums(const Sums& s, std::int32_t* sums)
+{
+    const __m256i in_order[4] = {
+        _mm256_permute2x128_si256(s.q[0], s.q[1], 0x20), _mm256_permute2x128_si256(s.q[2], s.q[3], 0x20),
+        _mm256_permute2x128_si256(s.q[0], s.q[1], 0x31), _mm256_permute2x128_si256(s.q[2], s.q[3], 0x31)};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        __m256i* const at = reinterpret_cast<__m256i*>(sums + 8 * k);
+        _mm256_storeu_si256(at, FIRST ? in_order[k] : _mm256_add_epi32(in_order[k], _mm256_loadu_si256(at)));
+    }
+}
+
+}  // namespace mix_wide
 
 #endif

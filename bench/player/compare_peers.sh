@@ -2,7 +2,7 @@
 # Times vesperine-modrender against the peers on one module, whole process: xmp writing its WAV and openmpt123
 # rendering to /dev/null, each 44100 Hz 16-bit with nearest-neighbour interpolation, the first S seconds of the
 # song, several runs each: in mono (ours as the demo plays, --demo), then in stereo (ours by default, with
-# the song's tempo and Amiga panning) with openmpt123 writing into a pipe.
+# the song's tempo and Amiga panning), ours writing a WAV beside xmp's and into a pipe beside openmpt123.
 #
 #   bench/player/compare_peers.sh [--runs N] [--seconds S] [--build DIR] [MODULE]
 #
@@ -82,13 +82,14 @@ read -r openmpt_wall openmpt_cpu < <(measure "${openmpt[@]}")
 rm "$work/song.mod.wav"
 "${openmpt[@]}" >/dev/null 2>&1
 
-# Stereo, separation 70 in both: ours and openmpt123 into a pipe that a reader empties, xmp writing its WAV.
+# Stereo, separation 70 in all: ours and xmp writing a WAV, ours and openmpt123 into a pipe that a reader
+# empties.
 to_pipe() { "$@" | cat >/dev/null; }
 export -f to_pipe
 openmpt_stereo=(openmpt123 --batch -q --stdout --samplerate 44100 --channels 2 --no-float --filter 1 --ramping 0
     --dither 0 --stereo 70 --repeat -1 --end-time "$seconds" "$work/song.mod")
 read -r ours2_wall ours2_cpu < <(measure bash -c 'to_pipe "$@"' _ "$ours" --seconds "$seconds" "$work/song.mod" -)
-"$ours" --seconds "$seconds" "$work/song.mod" "$work/ours2.wav" >/dev/null 2>&1
+read -r ours2f_wall ours2f_cpu < <(measure "$ours" --seconds "$seconds" "$work/song.mod" "$work/ours2.wav")
 read -r xmp2_wall xmp2_cpu < <(measure xmp -q --nocmd -f 44100 -i nearest -t "$seconds" -o "$work/xmp2.wav" \
     "$work/song.mod")
 read -r openmpt2_wall openmpt2_cpu < <(measure bash -c 'to_pipe "$@"' _ "${openmpt_stereo[@]}")
@@ -108,10 +109,12 @@ printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openm
     "$openmpt_cpu" "$(seconds_of "$work/song.mod.wav")" "$(ratio "$openmpt_wall" "$ours_wall")" \
     "$(ratio "$openmpt_cpu" "$ours_cpu")"
 echo "stereo:"
-printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender |" "$ours2_wall" "$ours2_cpu" \
+printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender" "$ours2f_wall" "$ours2f_cpu" \
     "$(seconds_of "$work/ours2.wav")"
 printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "xmp -o" "$xmp2_wall" "$xmp2_cpu" \
-    "$(seconds_of "$work/xmp2.wav")" "$(ratio "$xmp2_wall" "$ours2_wall")" "$(ratio "$xmp2_cpu" "$ours2_cpu")"
+    "$(seconds_of "$work/xmp2.wav")" "$(ratio "$xmp2_wall" "$ours2f_wall")" "$(ratio "$xmp2_cpu" "$ours2f_cpu")"
+printf '  %-21s %7s s wall %7s s cpu   renders %s s\n' "vesperine-modrender |" "$ours2_wall" "$ours2_cpu" \
+    "$(seconds_of "$work/ours2.wav")"
 printf '  %-21s %7s s wall %7s s cpu   renders %s s   %s x / %s x ours\n' "openmpt123 --stdout |" \
     "$openmpt2_wall" "$openmpt2_cpu" "$openmpt2_seconds" "$(ratio "$openmpt2_wall" "$ours2_wall")" \
     "$(ratio "$openmpt2_cpu" "$ours2_cpu")"

@@ -1,5 +1,5 @@
-// Speed of the sound output: mix_chunk per output sample by the scalar and the vector path, and one whole
-// device callback with a player tick.
+// Speed of the sound output: mix_chunk per output sample by the scalar, the vector and the wide path, and one
+// whole device callback with a player tick.
 // time_per_sample is in seconds (5.3n = 5.3 ns per output sample).
 #include <benchmark/benchmark.h>
 
@@ -58,9 +58,9 @@ void BM_mix_chunk(benchmark::State& state)
 {
     const auto voices = static_cast<std::int32_t>(state.range(0));
     const bool looped = state.range(1) != 0;
-    const auto path = state.range(2) != 0 ? MixPath::vector : MixPath::scalar;
+    const auto path = static_cast<MixPath>(state.range(2));
     if (set_mix_path(path) != path) {
-        state.SkipWithError("this machine has no vector path");
+        state.SkipWithError("this machine does not have this path");
         return;
     }
     load(voices, looped);
@@ -74,10 +74,10 @@ void BM_mix_chunk(benchmark::State& state)
         benchmark::Counter(static_cast<double>(SAMPLES_PER_TICK),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(looped ? "looped" : "one-shot");
-    set_mix_path(MixPath::vector);
+    set_mix_path(MixPath::wide);
 }
-// The scalar reference (vector:0) beside the vector path (vector:1).
-BENCHMARK(BM_mix_chunk)->ArgNames({"voices", "looped", "vector"})->ArgsProduct({{4, 32}, {1, 0}, {0, 1}});
+// The scalar reference (path:0) beside the vector path (path:1) and the wide path (path:2).
+BENCHMARK(BM_mix_chunk)->ArgNames({"voices", "looped", "path"})->ArgsProduct({{4, 32}, {1, 0}, {0, 1, 2}});
 
 // A tick as busy as a player's: every channel gets a volume and a period (a vibrato), and every sixth tick,
 // the first of a row at speed 6, each channel starts a note.

@@ -86,7 +86,7 @@ TEST_F(LensTest, ThresholdModeDrawsTwoLevelsOfTheSameTexels)
     const LensTextureView texture(smoke.data(), LENS_TEXTURE_BYTES);
     auto texels = make_canvas();
     draw_lens(*texels, 321, 0, texture);
-    for (std::int32_t threshold : {10, 40, 100, 181}) {
+    for (std::int32_t threshold : {-5, 1, 10, 40, 100, 181, 254, 255, 300}) {
         auto canvas = make_canvas();
         draw_lens(*canvas, 321, threshold, texture);
         for (int k = 0; k < CANVAS_SIZE; ++k) {

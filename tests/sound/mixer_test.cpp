@@ -352,13 +352,17 @@ TEST(MixerVoiceLoop, MatchesThePlainLoopOnRandomVoices)
     }
 }
 
-// The paths the tests run: the scalar reference and, where the machine has it, the vector path.
+// The paths the tests run: the scalar reference and those of the vector and the wide path that the machine
+// has.
 std::vector<MixPath> mix_paths()
 {
-    std::vector<MixPath> paths = {MixPath::scalar};
-    if (vector_mix_available()) {
-        paths.push_back(MixPath::vector);
+    std::vector<MixPath> paths;
+    for (const MixPath path : {MixPath::scalar, MixPath::vector, MixPath::wide}) {
+        if (set_mix_path(path) == path) {
+            paths.push_back(path);
+        }
     }
+    set_mix_path(MixPath::wide);
     return paths;
 }
 
@@ -473,7 +477,7 @@ TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
             }
         }
     }
-    set_mix_path(MixPath::vector);
+    set_mix_path(MixPath::wide);
     clear_voice_driver();
 }
 
