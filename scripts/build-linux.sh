@@ -86,6 +86,7 @@ build_sdl() {
     } >"$work/sdl.log" 2>&1; then
         echo "build-linux: SDL's build failed:" >&2
         tail -n 30 "$work/sdl.log" >&2
+        rm -rf "$work"
         exit 1
     fi
     # Whole or not at all: the prefix appears under its name only once both are installed.
@@ -106,7 +107,13 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target vesperine_content
 
-cmake -S . -B "build-linux-$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_SYSROOT="$sysroot" \
+# The linker flags that name the root (cmake/release-linux-sysroot.cmake) are set when the build is first
+# configured: a new root starts it afresh.
+fresh=()
+if ! grep -qF -- "_LINKER_FLAGS:STRING=-B$sysroot/" "build-linux-$arch/CMakeCache.txt" 2>/dev/null; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "build-linux-$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_SYSROOT="$sysroot" \
     -DCMAKE_BUILD_TYPE=Release -DVESPERINE_WERROR=ON -DVESPERINE_CONTENT_DIR="$root/build/content" \
     -DVESPERINE_SDL_PREFIX="$sdl_prefix" >/dev/null
 cmake --build "build-linux-$arch"
