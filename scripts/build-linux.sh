@@ -10,7 +10,7 @@
 # generators run natively, in build/.
 set -euo pipefail
 usage() {
-    sed -n '2,4s/^# \{0,1\}//p' "$0"
+    sed -n '2,10s/^# \{0,1\}//p' "$0"
 }
 case "${1-}" in
     -h | --help) usage; exit 0 ;;
@@ -32,7 +32,8 @@ sysroot=$(scripts/debian-root sysroot bullseye "$debian_arch")
 # at run time from the system if it is there; none of the subsystems the demo never uses, nor the services
 # (D-Bus, udev) it needs none of. No Wayland back end: SDL2 takes X11 first, which Wayland desktops offer
 # through XWayland, and the Wayland one's code would come from the build machine's wayland-scanner, newer
-# than the root's library. SDL2 would take its revision from the git repository around its
+# than the root's library. No PipeWire back end: Debian 11's PipeWire is older than it asks, and PipeWire
+# desktops serve PulseAudio's clients. SDL2 would take its revision from the git repository around its
 # sources, which is ours: without git it says "SDL-2.28.5-no-vcs", the same from every commit of ours. Each
 # library finds the other beside itself.
 sdl2_options=(-DCMAKE_DISABLE_FIND_PACKAGE_Git=ON -DSDL_SHARED=ON -DSDL_STATIC=OFF
@@ -40,7 +41,7 @@ sdl2_options=(-DCMAKE_DISABLE_FIND_PACKAGE_Git=ON -DSDL_SHARED=ON -DSDL_STATIC=O
     -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_RPATH=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF
     -DSDL_LIBUDEV=OFF -DSDL_KMSDRM=OFF -DSDL_OSS=OFF -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_ESD=OFF -DSDL_ARTS=OFF
     -DSDL_NAS=OFF -DSDL_DIRECTFB=OFF -DSDL_FUSIONSOUND=OFF -DSDL_LIBSAMPLERATE=OFF -DSDL_WAYLAND=OFF
-    -DSDL_RPI=OFF -DSDL_VIVANTE=OFF)
+    -DSDL_PIPEWIRE=OFF -DSDL_RPI=OFF -DSDL_VIVANTE=OFF)
 sdl12_options=(-DSDL12TESTS=OFF -DSDL12DEVEL=ON -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
     -DCMAKE_INSTALL_RPATH=\$ORIGIN)
 
@@ -60,7 +61,7 @@ sdl_key=$(
     {
         find third_party/SDL2 third_party/sdl12-compat -type f -print0 | sort -z | xargs -0 sha256sum
         basename "$sysroot"
-        sha256sum cmake/release-linux-sysroot.cmake "$toolchain"
+        sha256sum cmake/release-linux-sysroot.cmake "cmake/release-linux-$arch.cmake"
         echo "${sdl2_options[*]} ${sdl12_options[*]} $(type source_path_maps | tail -n +2) $sdl_build_time"
         "$compiler" --version | head -n 1
     } | sha256sum | cut -c 1-16

@@ -18,13 +18,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 case "$name" in
     SDL2)
         # Top-level files the CMake build reads, and the licence and read-me.
-        keep_top=(CMakeLists.txt LICENSE.txt README-SDL.txt README.md cmake include src wayland-protocols
+        keep_top=(CMakeLists.txt LICENSE.txt README-SDL.txt README.md cmake include src
             sdl2.pc.in sdl2-config.in SDL2.spec.in SDL2Config.cmake.in sdl2-config.cmake.in
             sdl2-config-version.cmake.in cmake_uninstall.cmake.in sdl2.m4)
         # Second-level folders of src/<subsystem>/ that a Windows or a Linux build compiles or includes.
         keep_platform=(windows dummy disk generic directsound wasapi winmm offscreen khronos yuv2rgb
             software opengl opengles opengles2 direct3d direct3d11 direct3d12
-            linux unix pthread dlopen x11 wayland pulseaudio pipewire alsa)
+            linux unix pthread dlopen x11 pulseaudio alsa)
         ;;
     sdl12-compat)
         keep_top=(CMakeLists.txt LICENSE.txt README.md include src cmake sdl12_compat.pc.in sdl-config.in sdl.m4)
