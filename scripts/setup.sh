@@ -58,6 +58,8 @@ test_packages=(
     # the Windows release: cross-built with mingw-w64 (POSIX threads), packed by python3, tested under Wine
     # from its zip
     g++-mingw-w64-x86-64-posix python3 wine wine64 unzip
+    # the Linux release: built against Debian 11 roots and tested in Debian 11 and 13 ones, made by debootstrap
+    debootstrap
 )
 
 packages=("${demo_packages[@]}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Re-imports SDL2 or sdl12-compat into this folder from a git repository of the library, at a release tag:
-# the tag's files as released, less what the Windows build never reads (tests, IDE and mobile projects,
-# other systems' drivers); beside it, NAME.release names the tag and its commit.
+# the tag's files as released, less what the Windows and Linux builds never read (tests, IDE and mobile
+# projects, other systems' drivers); beside it, NAME.release names the tag and its commit.
 #
 #   third_party/import.sh SDL2 GIT_DIR TAG          e.g. third_party/import.sh SDL2 ~/src/SDL/.git release-2.28.5
 #   third_party/import.sh sdl12-compat GIT_DIR TAG
@@ -21,9 +21,10 @@ case "$name" in
         keep_top=(CMakeLists.txt LICENSE.txt README-SDL.txt README.md cmake include src
             sdl2.pc.in sdl2-config.in SDL2.spec.in SDL2Config.cmake.in sdl2-config.cmake.in
             sdl2-config-version.cmake.in cmake_uninstall.cmake.in sdl2.m4)
-        # Second-level folders of src/<subsystem>/ that a Windows build compiles or includes.
+        # Second-level folders of src/<subsystem>/ that a Windows or a Linux build compiles or includes.
         keep_platform=(windows dummy disk generic directsound wasapi winmm offscreen khronos yuv2rgb
-            software opengl opengles opengles2 direct3d direct3d11 direct3d12)
+            software opengl opengles opengles2 direct3d direct3d11 direct3d12
+            linux unix pthread dlopen x11 pulseaudio alsa)
         ;;
     sdl12-compat)
         keep_top=(CMakeLists.txt LICENSE.txt README.md include src cmake sdl12_compat.pc.in sdl-config.in sdl.m4)

@@ -112,6 +112,9 @@ bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outpu
                      "-c:a", "flac", "-f", "matroska", "/dev/fd/" + std::to_string(CHILD_MKV_FD)});
     }
     if (mp4_.is_open()) {
+        // x264's "veryfast" makes the whole show at --scale 3 in about half the time of its default, at much
+        // the same size, since the enlarged pixels are easy to predict. A fixed number of threads: x264 gives
+        // the same stream for the same frames only with the same number, which by default follows the cores.
         const std::string factor = std::to_string(outputs.scale);
         args.insert(args.end(), {"-map",
                                  "0:v:0",
@@ -122,7 +125,9 @@ bool StreamEncoder::start(const std::string& ffmpeg, const EncoderOutputs& outpu
                                  "-c:v",
                                  "libx264",
                                  "-preset",
-                                 "medium",
+                                 "veryfast",
+                                 "-threads",
+                                 "4",
                                  "-crf",
                                  "16",
                                  "-r",
