@@ -13,76 +13,34 @@ import path from 'node:path';
 import { NATIVE_CAPTURE, SITE } from './tools.mjs';
 import { SOUND_RATE, collectErrors, launch, serve, waitForClock, waitForState, waitUntil } from './browser.mjs';
 import { readPng } from './png.mjs';
-import { unevenShowPixels } from './screen.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, captureCanvas as captureCanvasIn, meanDifference, readScreen, unevenShowPixels }
+    from './screen.mjs';
 
-const CANVAS_WIDTH = 320;
-const CANVAS_HEIGHT = 200;
 const CAPTURE_UNTIL_CLOCK = 500;  // 10 s of the show, more than a test watches
 
 let work;
 let captureFolder;
 
-// The 320 x 200 canvas of a native capture at a show clock, or null when it drew no frame then.
+// The 320 x 200 canvas of the native capture at a show clock, or null when it drew no frame then.
 function captureCanvas(clock) {
-    const file = path.join(captureFolder, `canvas-${String(clock).padStart(5, '0')}.pgm`);
-    if (!fs.existsSync(file)) {
-        return null;
-    }
-    const bytes = fs.readFileSync(file);
-    return bytes.subarray(bytes.length - CANVAS_WIDTH * CANVAS_HEIGHT);
-}
-
-// The show's clock and its canvas, read back in one go from the picture as the show gave it, 320 x 400 (a
-// canvas row on two lines, the second dimmed, shown twice as wide): the even lines are the canvas.
-async function readScreen(page) {
-    const shot = await page.evaluate((width, height) => {
-        const canvas = document.getElementById('picture');
-        const pixels = canvas.getContext('2d').getImageData(0, 0, width, 2 * height).data;
-        const grey = [];
-        for (let y = 0; y < height; ++y) {
-            for (let x = 0; x < width; ++x) {
-                grey.push(pixels[(2 * y * width + x) * 4]);
-            }
-        }
-        return { clock: window.vesperine.timing().clock, grey };
-    }, CANVAS_WIDTH, CANVAS_HEIGHT);
-    return { clock: shot.clock, grey: Uint8Array.from(shot.grey) };
+    return captureCanvasIn(captureFolder, clock);
 }
 
 // What the screen shows, from a screenshot, where the picture is shown at a whole factor: its canvas (the even
 // lines' blocks) and the number of show pixels that are not an even block of one colour on the screen.
 async function readShownPicture(page) {
-    const { left, top, factor } = await page.evaluate(() => window.vesperine.place());
+    const place = await page.evaluate(() => window.vesperine.place());
+    const { left, top, factor } = place;
     const shot = readPng(Buffer.from(await page.screenshot()));
+    // Canvas pixel (x, y) is show pixel (2x, 2y) of 640 x 400, which covers factor x factor screen pixels.
     const grey = new Uint8Array(CANVAS_WIDTH * CANVAS_HEIGHT);
-    let uneven = 0;
-    // Show pixel (x, y) of 640 x 400 covers factor x factor screen pixels.
-    for (let y = 0; y < 2 * CANVAS_HEIGHT; ++y) {
-        for (let x = 0; x < 2 * CANVAS_WIDTH; ++x) {
-            const corner = ((top + y * factor) * shot.width + left + x * factor) * shot.channels;
-            let even = true;
-            for (let dy = 0; dy < factor && even; ++dy) {
-                for (let dx = 0; dx < factor && even; ++dx) {
-                    const at = corner + (dy * shot.width + dx) * shot.channels;
-                    even = shot.pixels[at] === shot.pixels[corner] && shot.pixels[at + 1] === shot.pixels[corner + 1] &&
-                        shot.pixels[at + 2] === shot.pixels[corner + 2];
-                }
-            }
-            uneven += even ? 0 : 1;
-            if (y % 2 === 0 && x % 2 === 0) {
-                grey[(y / 2) * CANVAS_WIDTH + x / 2] = shot.pixels[corner];
-            }
+    for (let y = 0; y < CANVAS_HEIGHT; ++y) {
+        for (let x = 0; x < CANVAS_WIDTH; ++x) {
+            const corner = (top + 2 * y * factor) * shot.width + left + 2 * x * factor;
+            grey[y * CANVAS_WIDTH + x] = shot.pixels[corner * shot.channels];
         }
     }
-    return { factor, grey, uneven };
-}
-
-function meanDifference(a, b) {
-    let sum = 0;
-    for (let i = 0; i < a.length; ++i) {
-        sum += Math.abs(a[i] - b[i]);
-    }
-    return sum / a.length;
+    return { factor, grey, uneven: unevenShowPixels(shot, place) };
 }
 
 before(() => {
