@@ -27,24 +27,20 @@ constexpr int INPUT_CAPACITY = 128;
 constexpr int STATUS_CANNOT_SHOW = 1;
 constexpr int STATUS_SIGNAL_BASE = 128;
 
-// A frame reaches the screen a little after the loop wakes for it: the wake-up comes late by a millisecond or
-// more, and rendering and presenting take some more. The loop takes the sound as heard this much later, so
-// that a frame is on screen when its sound is heard (measured through PulseAudio: without it, the picture
-// came 10 ms late on average).
-constexpr std::int64_t PRESENT_LEAD_SAMPLES = DEVICE_RATE / 100;
-
 struct Live {
     SDL_Event input[INPUT_CAPACITY];
     std::int64_t heard = -1;  // the stream sample heard, as last estimated
 };
 Live live;
 
-// The stream sample heard when a frame rendered now reaches the screen, by the sound queue's estimate; never
-// before an earlier estimate, so the show clock never goes back when a device's callback comes late.
+// The stream sample heard now, by the sound queue's estimate; never before an earlier estimate, so the show
+// clock never goes back when a device's callback comes late. The frame rendered for it reaches the screen a
+// little later (a millisecond or so on an idle machine, more on a busy one); measured through PulseAudio, the
+// picture then comes 4 to 11 ms after its sound on a machine otherwise idle and about 10 ms after under a
+// load of 5 to 9, a quarter of a frame, so no allowance is made for it.
 std::int64_t sample_heard_when_shown()
 {
-    const std::int64_t heard = estimate_sample_heard(steady_now_ns());
-    live.heard = std::max(live.heard, heard < 0 ? heard : heard + PRESENT_LEAD_SAMPLES);
+    live.heard = std::max(live.heard, estimate_sample_heard(steady_now_ns()));
     return live.heard;
 }
 

@@ -9,7 +9,7 @@
 #
 #   --seconds N  the run's length: an Escape after N seconds of frames (default 20)
 #   --busy N     N busy loops beside the show, on a 2-core machine enough to keep both cores busy (default 0)
-# The report options (--max-median MS, --max-offset MS, --no-holes, --max-after-escape MS) make the status 1
+# The report options (--max-median MS, --max-offset MS, --max-holes N, --max-after-escape MS) make the status 1
 # when a figure passes them. LIVE_SYNC_KEEP=DIR keeps the run's files (the recording, the frames, the probe's
 # figures) in DIR.
 set -euo pipefail
@@ -30,8 +30,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) seconds=$2; shift ;;
         --busy) busy=$2; shift ;;
-        --max-median | --max-offset | --max-after-escape) limits+=("$1" "$2"); shift ;;
-        --no-holes) limits+=("$1") ;;
+        --max-median | --max-offset | --max-holes | --max-after-escape) limits+=("$1" "$2"); shift ;;
         *) echo "live_sync: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
     shift

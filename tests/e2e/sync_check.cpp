@@ -5,8 +5,8 @@
 //
 //   sync_check record SAMPLES TIMES        reads 16-bit mono samples from stdin (parec) into SAMPLES, and
 //                                          after each read the count so far and the time into TIMES
-//   sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] [--max-offset MS] [--no-holes]
-//                                          [--max-after-escape MS]
+//   sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] [--max-offset MS]
+//                                          [--max-holes N] [--max-after-escape MS]
 //   sync_check capture [--check]           the same offsets for the capture's own frames and sound, over the
 //                                          whole show: frame k is on screen from sample 1764 k; with --check,
 //                                          status 1 unless every one is within half a frame (20 ms) and their
@@ -52,7 +52,7 @@ int usage(int status)
     std::fprintf(status == 0 ? stdout : stderr,
                  "usage: sync_check record SAMPLES TIMES\n"
                  "       sync_check report SAMPLES TIMES FRAMES [--escape-ns T] [--max-median MS] "
-                 "[--max-offset MS] [--no-holes] [--max-after-escape MS]\n"
+                 "[--max-offset MS] [--max-holes N] [--max-after-escape MS]\n"
                  "       sync_check capture [--check]\n"
                  "Measures the live show's picture and sound against the sound heard (see the source).\n");
     return status;
@@ -212,11 +212,11 @@ int report(int argc, char** argv)
     double max_median = -1;
     double max_offset = -1;
     double max_after_escape = -1;
-    bool no_holes = false;
+    std::int64_t max_holes = -1;
     for (int i = 5; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--no-holes") {
-            no_holes = true;
+        if (i + 1 < argc && option == "--max-holes") {
+            max_holes = std::atoll(argv[++i]);
         } else if (i + 1 < argc && option == "--escape-ns") {
             escape_ns = std::atof(argv[++i]);
         } else if (i + 1 < argc && option == "--max-median") {
@@ -387,7 +387,7 @@ int report(int argc, char** argv)
         "longest %.1f ms\n",
         static_cast<double>(song_heard_end - first_sound) / RATE, static_cast<long long>(holes),
         static_cast<double>(hole_samples) * 1000 / RATE, static_cast<double>(longest_hole) * 1000 / RATE);
-    failed |= no_holes && holes > 0;
+    failed |= max_holes >= 0 && holes > max_holes;
     if (escape_ns >= 0) {
         std::int64_t last = static_cast<std::int64_t>(rec.size()) - 1;
         while (last > 0 && rec[static_cast<std::size_t>(last)] == 0) {
