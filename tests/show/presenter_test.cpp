@@ -90,4 +90,41 @@ TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
 INSTANTIATE_TEST_SUITE_P(Pitches, DrawCanvasLines,
                          testing::Values(SCREEN_PITCH, SCREEN_PITCH + 4, 4096, 2562));
 
+// Every pixel of a canvas holding every value, against the palette looked up one pixel at a time: the show's
+// own palette (drawn in vectors) and another, at a packed pitch and at one that leaves rows unaligned.
+TEST(DrawCanvasLines, EveryPixelIsItsPaletteColourDoubledAndDimmed)
+{
+    const struct {
+        std::int32_t gain, offset;
+    } palettes[] = {{1, 0}, {2, 10}, {1, 1}};
+    for (const auto& palette : palettes) {
+        build_grey_palette(palette.gain, palette.offset);
+        Canvas canvas{};
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& value : canvas) {
+            seed = seed * 1103515245u + 12345u;
+            value = static_cast<std::uint8_t>(seed >> 23);
+        }
+        for (int v = 0; v < 256; ++v) {
+            canvas[static_cast<std::size_t>(v) * 7] = static_cast<std::uint8_t>(v);
+        }
+        for (const int pitch : {SCREEN_PITCH, 2563}) {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * SCREEN_HEIGHT, 0xA5);
+            draw_canvas_lines(canvas, pixels.data(), pitch);
+            for (int r = 0; r < CANVAS_HEIGHT; ++r) {
+                for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                    const std::uint32_t colour = grey_palette()[canvas[r * CANVAS_WIDTH + x / 2]];
+                    ASSERT_EQ(pixel_at(pixels, pitch, x, 40 + 2 * r), colour)
+                        << "gain " << palette.gain << " pitch " << pitch << " pixel " << x << ","
+                        << 40 + 2 * r;
+                    ASSERT_EQ(pixel_at(pixels, pitch, x, 41 + 2 * r), dimmed_pixel(colour))
+                        << "gain " << palette.gain << " pitch " << pitch << " pixel " << x << ","
+                        << 41 + 2 * r;
+                }
+            }
+        }
+    }
+    build_grey_palette(1, 0);
+}
+
 }  // namespace
