@@ -39,6 +39,13 @@ bool OutputFile::open_stream(int fd, bool large_buffer)
     return true;
 }
 
+void OutputFile::reserve(std::uint64_t size)
+{
+    if (file_ != nullptr && !temp_path_.empty() && !reserved_) {
+        reserved_ = reserve_space(file_, size);
+    }
+}
+
 bool OutputFile::write(const void* data, std::size_t size)
 {
     if (file_ == nullptr) {
@@ -99,6 +106,15 @@ bool OutputFile::complete()
     if (file_ == nullptr) {
         return error_.empty() ? fail(EBADF) : false;
     }
+    if (reserved_) {
+        // A failed flush shows in close_stream.
+        if (std::fflush(file_) == 0) {
+            if (const int error = release_unwritten_space(file_); error != 0) {
+                return fail(error);
+            }
+        }
+        reserved_ = false;
+    }
     if (!close_stream()) {
         return false;
     }
@@ -133,6 +149,7 @@ void OutputFile::take_back()
 void OutputFile::abandon()
 {
     completed_ = false;
+    reserved_ = false;
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;

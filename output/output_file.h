@@ -44,6 +44,11 @@ public:
     // Opens path as above; false, with error() set, when it cannot be written. large_buffer: 1 MiB of
     // buffering, so that output goes out in a few large writes.
     bool open(const std::string& path, bool large_buffer = true);
+    // Claims size bytes of the disk at once for a file written under a temporary name, where the system can
+    // (Linux), so that its blocks are placed before it is written. Replacing a file then need not wait for
+    // the new one's blocks to be placed, as ext4 otherwise does. Writing less is no fault: completing trims
+    // the file to what was written. Nothing for other outputs, or where the system cannot reserve.
+    void reserve(std::uint64_t size);
     // Appends size bytes; false, with error() set, when they cannot be written.
     bool write(const void* data, std::size_t size);
     // True when write_at can go back: the temporary file of a new path or a regular file, and a descriptor
@@ -86,6 +91,7 @@ private:
     std::string temp_path_;       // empty when written directly
     std::string committed_path_;  // the name commit() gave, until take_back()
     bool seekable_ = false;
+    bool reserved_ = false;  // the temporary file holds reserved space, which completing trims
     bool completed_ = false;
     std::uint64_t start_offset_ = 0;  // where a descriptor stood at open(): this output's first byte
     std::string error_;

@@ -13,3 +13,11 @@ int write_at_offset(std::FILE* file, std::uint64_t offset, const void* data, std
 
 // Gives the file at from the name to, replacing any file of that name in one step. 0, or the error number.
 int replace_file(const std::string& from, const std::string& to);
+
+// Reserves size bytes of disk for file, a new file being written from its start; the file's size stays what
+// was written. True when the space was reserved.
+bool reserve_space(std::FILE* file, std::uint64_t size);
+
+// Gives back whatever reserve_space reserved beyond what was written, the stream just flushed. 0, or the
+// error number.
+int release_unwritten_space(std::FILE* file);

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -204,4 +205,28 @@ int write_at_offset(std::FILE* file, std::uint64_t offset, const void* data, std
 int replace_file(const std::string& from, const std::string& to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool reserve_space(std::FILE* file, std::uint64_t size)
+{
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Past the end of the file, which keeps its size: a file system without the call, or without the room,
+    // is written as if nothing had been asked.
+    return size <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
+#else
+    (void)file;
+    (void)size;
+    return false;
+#endif
+}
+
+int release_unwritten_space(std::FILE* file)
+{
+    // Cutting a file to its own size frees the blocks reserved past its end.
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || ftruncate(fileno(file), info.st_size) != 0) {
+        return errno;
+    }
+    return 0;
 }

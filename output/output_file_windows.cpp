@@ -116,3 +116,13 @@ int replace_file(const std::string& from, const std::string& to)
             return EIO;
     }
 }
+
+bool reserve_space(std::FILE*, std::uint64_t)
+{
+    return false;
+}
+
+int release_unwritten_space(std::FILE*)
+{
+    return 0;
+}

@@ -57,6 +57,9 @@ bool WavWriter::open(const std::string& path, std::optional<std::uint64_t> sampl
     if (!file_.open(path)) {
         return false;
     }
+    if (samples) {
+        file_.reserve(WAV_HEADER_BYTES + 2 * *samples);
+    }
     // A seekable file gets its sizes at the end; this header only holds the place.
     std::uint32_t data_bytes = 0;
     if (!file_.seekable()) {

@@ -119,6 +119,29 @@ TEST_F(OutputFileTest, ANewFileAppearsOnlyWhenCommittedAndAnAbandonedOneLeavesNo
     EXPECT_EQ(read_text(dir_ / "other-name.txt"), "bye");
 }
 
+// Space reserved and not written is given back: the file is what was written, and holds no more of the disk
+// than that, whether it is committed or completed at once.
+TEST_F(OutputFileTest, ReservedSpaceNotWrittenIsGivenBack)
+{
+    constexpr std::uint64_t reserved = std::uint64_t{8} << 20;
+    for (const bool commit : {true, false}) {
+        const fs::path path = dir_ / (commit ? "committed" : "completed");
+        OutputFile file;
+        ASSERT_TRUE(file.open(path));
+        file.reserve(reserved);
+        ASSERT_TRUE(file.write("hello", 5));
+        ASSERT_TRUE(file.write_at(0, "J", 1));
+        ASSERT_TRUE(commit ? file.commit() : file.complete()) << file.error();
+        if (!commit) {
+            ASSERT_TRUE(file.commit()) << file.error();
+        }
+        EXPECT_EQ(read_text(path), "Jello");
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, std::uint64_t{1} << 20) << path;
+    }
+}
+
 // Outputs committed together appear together or not at all: when one cannot take its name (here a folder
 // has taken it meanwhile), the one named before it goes again and the one after it is never named.
 TEST_F(OutputFileTest, OutputsCommittedTogetherAppearTogetherOrNotAtAll)
