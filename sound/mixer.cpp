@@ -43,6 +43,24 @@ struct Track {
     // A track that reads fewer than 16 bytes (0..last) reads them from here, copied and padded with zeros.
     bool small;
     std::array<std::int8_t, 16> small_window;
+    // A short loop laid out (lay_out_loop): the track plays the copy, and its position is counted from the
+    // loop's first byte, loop_first, in the copy; the voice's position is that modulo loop_turn.
+    bool laid_out;
+    std::uint32_t loop_first;
+    std::uint32_t loop_turn;
+};
+
+// The vector path plays a loop of at most LOOP_TURN_MAX bytes from a copy of it laid end to end, as many
+// times as fit in LOOP_COPY_BYTES: a wrap every copy, not every turn, so that the stretches without a test are
+// long (a song's short loops otherwise cut them to a few dozen samples).
+constexpr std::uint32_t LOOP_TURN_MAX = 512;
+constexpr std::uint32_t LOOP_COPY_BYTES = 2048;
+
+// One voice's laid out loop, kept from chunk to chunk while the loop's bytes stay the same.
+struct LoopCopy {
+    std::uint32_t turn = 0;  // 0: nothing laid out
+    std::uint32_t laid = 0;  // bytes laid out: whole turns
+    std::array<std::int8_t, LOOP_COPY_BYTES> bytes{};
 };
 
 // Output samples per block of the vector path: one 16-byte window of sample data per track.
@@ -71,6 +89,7 @@ struct MixerState {
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> mix_accumulator{};
     std::array<std::int32_t, MIX_ACCUMULATOR_SIZE> right_accumulator{};  // the right side of a stereo mix
     std::array<Track, MAX_VOICES> tracks{};
+    std::array<LoopCopy, MAX_VOICES> loop_copies{};  // by voice
     MixPath path = widest_mix_path();
 };
 
@@ -119,9 +138,44 @@ Track start_track(const Voice& voice, std::int32_t gain)
 void finish_track(const Track& t, Voice& voice)
 {
     voice.pos = static_cast<std::uint32_t>(t.position >> 32);
+    if (t.laid_out) {
+        voice.pos = t.loop_first + voice.pos % t.loop_turn;
+    }
     voice.pos_frac = static_cast<std::uint32_t>(t.position);
     voice.step = static_cast<std::int32_t>(t.increment >> 32);
     voice.step_frac = static_cast<std::uint32_t>(t.increment);
+}
+
+// Lays out the track's loop when it is short, the track steps less than a sample point at a time and plays
+// within the loop already: it then plays the copy instead, which loops back to its first byte after its last
+// whole turn. The same bytes come in the same order. A step of less than a point passes the loop's last byte
+// before it wraps, so the wrap is from loop_end + 1 to loop_first: the position goes back by exactly one turn,
+// as it does in the copy at the copy's end. (Larger steps wrap to loop_first from wherever they land.)
+void lay_out_loop(Track& t, LoopCopy& copy)
+{
+    const auto first = static_cast<std::uint32_t>(t.restart >> 32);
+    const auto whole = static_cast<std::uint32_t>(t.position >> 32);
+    if (!t.looped || t.increment >> 32 != 0 || first > t.loop_end || whole < first || whole > t.loop_end ||
+        t.loop_end - first >= LOOP_TURN_MAX) {
+        return;
+    }
+    const std::uint32_t turn = t.loop_end - first + 1;
+    const std::int8_t* const loop = t.data + first;
+    if (copy.turn != turn || !std::equal(loop, loop + turn, copy.bytes.data())) {
+        copy.turn = turn;
+        copy.laid = LOOP_COPY_BYTES / turn * turn;
+        for (std::uint32_t k = 0; k < copy.laid; k += turn) {
+            std::copy_n(loop, turn, copy.bytes.data() + k);
+        }
+    }
+    t.laid_out = true;
+    t.loop_first = first;
+    t.loop_turn = turn;
+    t.data = copy.bytes.data();
+    t.position -= to_fixed(first, 0);
+    t.loop_end = copy.laid - 1;
+    t.restart = 0;
+    t.last = to_fixed(t.loop_end, 0xffffffffu);
 }
 
 // Steps from the track's position that all stay at or below last, so that none needs the wrap or end test,
@@ -687,8 +741,11 @@ void mix_chunk(std::int16_t* out, std::int32_t n)
     for (std::int32_t i = 0; i < voices; ++i) {
         const Voice& voice = mix_voice(i);
         if (voice.length != 0 && voice.volume != 0) {
-            state.tracks[static_cast<std::size_t>(count++)] =
-                start_track(voice, voice_gain(voice.volume, master_volume()));
+            Track& t = state.tracks[static_cast<std::size_t>(count++)];
+            t = start_track(voice, voice_gain(voice.volume, master_volume()));
+            if (state.path != MixPath::scalar) {
+                lay_out_loop(t, state.loop_copies[static_cast<std::size_t>(i)]);
+            }
         }
     }
 
@@ -728,8 +785,11 @@ void mix_chunk_sides(std::int32_t* left, std::int32_t* right, std::uint32_t righ
         for (std::int32_t i = 0; i < voices; ++i) {
             const Voice& voice = mix_voice(i);
             if (((right_voices >> i & 1u) != 0) == right_side && voice.length != 0 && voice.volume != 0) {
-                state.tracks[static_cast<std::size_t>(count++)] =
-                    start_track(voice, voice_gain(voice.volume, master_volume()));
+                Track& t = state.tracks[static_cast<std::size_t>(count++)];
+                t = start_track(voice, voice_gain(voice.volume, master_volume()));
+                if (state.path != MixPath::scalar) {
+                    lay_out_loop(t, state.loop_copies[static_cast<std::size_t>(i)]);
+                }
             }
         }
         if (!right_side) {

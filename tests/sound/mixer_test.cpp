@@ -481,4 +481,71 @@ TEST(MixChunkVoiceSets, MatchTheVoicesMixedOneByOnePlainly)
     clear_voice_driver();
 }
 
+// Voices on short loops (one byte to a few hundred), played chunk after chunk from within their loops, at the
+// tracker's steps and at one over a sample point: every path gives the plain loop's samples and leaves the
+// voices where it leaves them, also when the loop's bytes change in place between two chunks.
+TEST(MixChunkShortLoops, PlayTheLoopChunkAfterChunk)
+{
+    constexpr std::int32_t VOICES = 8;
+    const std::array<std::uint32_t, VOICES> turns = {1, 2, 3, 100, 511, 512, 513, 40};
+    const std::array<std::int32_t, VOICES> periods = {113, 856, 428, 200, 300, 150, 240, 60};
+    for (const MixPath path : mix_paths()) {
+        ASSERT_EQ(set_mix_path(path), path);
+        std::mt19937 random(21);
+        std::vector<std::int8_t> data(VOICES * 1024);
+        for (std::int8_t& byte : data) {
+            byte = static_cast<std::int8_t>(random());
+        }
+        clear_voice_driver();
+        set_device_rate(44100);
+        reset_voices();
+        set_master_volume(64);
+        set_channel_count(VOICES);
+        for (std::int32_t i = 0; i < VOICES; ++i) {
+            const std::uint32_t loop_start = 7;
+            const std::uint32_t loop_end = loop_start + turns[static_cast<std::size_t>(i)];
+            define_sample(i + 1, data.data() + i * 1024, loop_end + 1, loop_start, loop_end, 1);
+            select_voice(i);
+            play_sample(i + 1);
+            set_volume(40 + i);
+            set_period(periods[static_cast<std::size_t>(i)]);
+            set_sample_offset(loop_start + 1 + random() % turns[static_cast<std::size_t>(i)]);
+        }
+        std::vector<std::int16_t> out(4096);
+        mix_chunk(out.data(), 0);
+        std::vector<Voice> plain(VOICES);
+        for (std::int32_t i = 0; i < VOICES; ++i) {
+            plain[static_cast<std::size_t>(i)] = mix_voice(i);
+        }
+        for (int chunk = 0; chunk < 8; ++chunk) {
+            if (chunk == 4) {
+                for (std::int8_t& byte : data) {
+                    byte = static_cast<std::int8_t>(byte ^ 0x55);
+                }
+            }
+            const auto n = static_cast<std::int32_t>(1 + random() % 4096);
+            mix_chunk(out.data(), n);
+            std::vector<std::int32_t> sums(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < VOICES; ++i) {
+                Voice& voice = plain[static_cast<std::size_t>(i)];
+                accumulate_voice_plainly(voice, voice_gain(voice.volume, 64), sums.data(), n);
+            }
+            const std::string where =
+                "path " + std::to_string(static_cast<int>(path)) + ", chunk " + std::to_string(chunk) + ", ";
+            for (std::int32_t j = 0; j < n; ++j) {
+                ASSERT_EQ(out[static_cast<std::size_t>(j)],
+                          std::clamp(sums[static_cast<std::size_t>(j)], -32768, 32767))
+                    << where << "sample " << j;
+            }
+            for (std::int32_t i = 0; i < VOICES; ++i) {
+                ASSERT_EQ(mix_voice(i).pos, plain[static_cast<std::size_t>(i)].pos) << where << "voice " << i;
+                ASSERT_EQ(mix_voice(i).pos_frac, plain[static_cast<std::size_t>(i)].pos_frac)
+                    << where << "voice " << i;
+            }
+        }
+    }
+    set_mix_path(MixPath::wide);
+    clear_voice_driver();
+}
+
 }  // namespace
