@@ -164,8 +164,10 @@ void lay_out_loop(Track& t, LoopCopy& copy)
     if (copy.turn != turn || !std::equal(loop, loop + turn, copy.bytes.data())) {
         copy.turn = turn;
         copy.laid = LOOP_COPY_BYTES / turn * turn;
-        for (std::uint32_t k = 0; k < copy.laid; k += turn) {
-            std::copy_n(loop, turn, copy.bytes.data() + k);
+        // One turn, then what is laid out so far doubled until the copy is full.
+        std::copy_n(loop, turn, copy.bytes.data());
+        for (std::uint32_t k = turn; k < copy.laid; k *= 2) {
+            std::copy_n(copy.bytes.data(), std::min(k, copy.laid - k), copy.bytes.data() + k);
         }
     }
     t.laid_out = true;
