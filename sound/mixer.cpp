@@ -51,8 +51,8 @@ struct Track {
 };
 
 // The vector path plays a loop of at most LOOP_TURN_MAX bytes from a copy of it laid end to end, as many
-// times as fit in LOOP_COPY_BYTES: a wrap every copy, not every turn, so that the stretches without a test are
-// long (a song's short loops otherwise cut them to a few dozen samples).
+// times as fit in LOOP_COPY_BYTES: a wrap every copy, not every turn, so that the stretches without a test
+// are long (a song's short loops otherwise cut them to a few dozen samples).
 constexpr std::uint32_t LOOP_TURN_MAX = 512;
 constexpr std::uint32_t LOOP_COPY_BYTES = 2048;
 
@@ -149,8 +149,8 @@ void finish_track(const Track& t, Voice& voice)
 // Lays out the track's loop when it is short, the track steps less than a sample point at a time and plays
 // within the loop already: it then plays the copy instead, which loops back to its first byte after its last
 // whole turn. The same bytes come in the same order. A step of less than a point passes the loop's last byte
-// before it wraps, so the wrap is from loop_end + 1 to loop_first: the position goes back by exactly one turn,
-// as it does in the copy at the copy's end. (Larger steps wrap to loop_first from wherever they land.)
+// before it wraps, so the wrap is from loop_end + 1 to loop_first: the position goes back by exactly one
+// turn, as it does in the copy at the copy's end. (Larger steps wrap to loop_first from wherever they land.)
 void lay_out_loop(Track& t, LoopCopy& copy)
 {
     const auto first = static_cast<std::uint32_t>(t.restart >> 32);
@@ -694,6 +694,29 @@ void sum_tracks(Track* tracks, std::int32_t count, std::int32_t* sums, std::int3
     }
 }
 
+// The first frames of a stereo mix from the sums of its sides, eight at a time on the wide path; returns how
+// many it made, a multiple of eight.
+#if MIX_WIDE
+MIX_WIDE_TARGET
+#endif
+std::int32_t pan_frames_wide(const std::int32_t* left, const std::int32_t* right, std::int32_t near_share,
+                             std::int16_t* frames, std::int32_t n)
+{
+    std::int32_t j = 0;
+#if MIX_WIDE
+    for (; j + 8 <= n; j += 8) {
+        mix_wide::pan_eight(left + j, right + j, near_share, frames + 2 * j);
+    }
+#else
+    (void)left;
+    (void)right;
+    (void)near_share;
+    (void)frames;
+    (void)n;
+#endif
+    return j;
+}
+
 }  // namespace
 
 bool vector_mix_available()
@@ -821,6 +844,9 @@ void mix_chunk_stereo(std::int16_t* out, std::uint32_t right_voices, std::int32_
         mix_chunk_sides(state.mix_accumulator.data(), state.right_accumulator.data(), right_voices, part);
         std::int16_t* const frames = out + 2 * done;
         std::int32_t j = 0;
+        if (state.path == MixPath::wide) {
+            j = pan_frames_wide(left, right, near_share, frames, part);
+        }
 #if MIX_SIMD
         if (state.path != MixPath::scalar) {
             for (; j + 4 <= part; j += 4) {

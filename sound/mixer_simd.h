@@ -453,6 +453,23 @@ MIX_WIDE_TARGET inline void store_sums(const Sums& s, std::int32_t* sums)
     }
 }
 
+// Eight frames of a stereo mix, as pan_four makes four. With near + far = 256, x near + y far is (x - y) near
+// + 256 y, and y near + x far is 256 x - (x - y) near, in 32-bit arithmetic that wraps: one multiply for both
+// sides, with the very bits of the scalar loop's products and sums.
+MIX_WIDE_TARGET inline void pan_eight(const std::int32_t* left, const std::int32_t* right, std::int32_t near,
+                                      std::int16_t* out)
+{
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right));
+    const __m256i shared = _mm256_mullo_epi32(_mm256_sub_epi32(l, r), _mm256_set1_epi32(near));
+    const __m256i out_left = _mm256_srai_epi32(_mm256_add_epi32(shared, _mm256_slli_epi32(r, 8)), 8);
+    const __m256i out_right = _mm256_srai_epi32(_mm256_sub_epi32(_mm256_slli_epi32(l, 8), shared), 8);
+    // Each 128-bit half interleaves and packs its own four frames, which leaves all eight in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packs_epi32(_mm256_unpacklo_epi32(out_left, out_right),
+                                           _mm256_unpackhi_epi32(out_left, out_right)));
+}
+
 }  // namespace mix_wide
 
 #endif
