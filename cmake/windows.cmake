@@ -26,3 +26,8 @@ target_include_directories(vesperine_sdl_headers SYSTEM INTERFACE ${VESPERINE_SD
 # without their symbols, and without the link's time in their headers, so that the same sources give the
 # same release, byte for byte.
 add_link_options(-static -s -Wl,--no-insert-timestamp)
+
+# GCC for Windows keeps the stack aligned to 16 bytes only, yet spills 32-byte AVX registers with aligned moves,
+# which fault on an address that is not a multiple of 32: the assembler makes every aligned vector move an
+# unaligned one, which is as fast on an aligned address and never faults.
+add_compile_options(-Wa,-muse-unaligned-vector-move)

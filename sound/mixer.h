@@ -11,7 +11,7 @@ inline constexpr std::int32_t MIX_ACCUMULATOR_SIZE = 20480;
 
 // The mixer's ways to the same samples: the scalar loops, the reference; the vector path, which mixes 16
 // output samples of two voices at a time (SSSE3 on x86-64, NEON on 64-bit ARM, SIMD128 in WebAssembly); and
-// the wide path, the vector path with two blocks of 16 samples in one register (AVX2 on x86-64 but Windows).
+// the wide path, the vector path with two blocks of 16 samples in one register (AVX2 on x86-64).
 enum class MixPath { scalar, vector, wide };
 
 // True where this machine runs the vector path (on x86-64, a processor with SSSE3).

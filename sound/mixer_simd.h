@@ -351,8 +351,9 @@ MIX_SIMD_TARGET inline void clip_eight(const std::int32_t* sums, std::int16_t* o
 
 // The wide path's operations: AVX2 on x86-64 (chosen at run time), two blocks of a track in one 32-byte
 // register, the first in the low 16 bytes and the next in the high 16, each worked on as the operations above
-// work on one. Not on Windows, whose compiler does not align the stack for 32-byte registers.
-#if defined(__x86_64__) && !defined(_WIN32)
+// work on one. (The Windows build assembles every aligned vector move as an unaligned one: its compiler does
+// not align the stack for 32-byte registers that it spills.)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define MIX_WIDE 1
 #define MIX_WIDE_TARGET __attribute__((target("avx2")))
