@@ -77,6 +77,51 @@ TEST(GlowTest, SamplesEveryThirdPixelFromTheBlockCorner)
     EXPECT_EQ(at(*canvas, 1, 0), 255);
 }
 
+// The glow as it reads plainly, block by block in raster order: each block's sampled average added to it.
+void glow_block_by_block(Canvas& canvas, int block, std::int32_t gain, std::int32_t offset)
+{
+    for (int by = 0; by < CANVAS_HEIGHT; by += block) {
+        for (int bx = 0; bx < CANVAS_WIDTH; bx += block) {
+            const int row_end = std::min(by + block, CANVAS_HEIGHT);
+            std::int64_t sum = 0;
+            std::int64_t count = 0;
+            for (int y = by; y < row_end; y += 3) {
+                for (int x = bx; x < bx + block; x += 3) {
+                    sum += canvas[y * CANVAS_WIDTH + x];
+                    ++count;
+                }
+            }
+            const std::int64_t add = std::min<std::int64_t>(sum * gain / 255 / count + offset, 255);
+            for (int y = by; y < row_end; ++y) {
+                for (int x = bx; x < bx + block; ++x) {
+                    std::uint8_t& pixel = canvas[y * CANVAS_WIDTH + x];
+                    pixel = static_cast<std::uint8_t>(std::min<std::int64_t>(pixel + add, 255));
+                }
+            }
+        }
+    }
+}
+
+TEST(GlowTest, MatchesTheBlockByBlockGlowOnNoise)
+{
+    const struct {
+        int block;
+        std::int32_t gain, offset;
+    } cases[] = {{20, 100, 24}, {32, 244, 0}, {1, 255, 3}, {64, 40, 300}, {320, 1000, 0}, {16, 0, 0}};
+    for (const auto& c : cases) {
+        auto canvas = make_canvas();
+        std::uint32_t seed = 99;
+        for (std::uint8_t& value : *canvas) {
+            seed = seed * 1103515245u + 12345u;
+            value = static_cast<std::uint8_t>(seed >> 24);
+        }
+        Canvas expected = *canvas;
+        glow_block_by_block(expected, c.block, c.gain, c.offset);
+        mosaic_glow(*canvas, c.block, c.gain, c.offset);
+        EXPECT_TRUE(*canvas == expected) << "block " << c.block << " gain " << c.gain;
+    }
+}
+
 // A block that does not divide 320 would run off the end of the last row.
 TEST(GlowTest, BlockThatDoesNotTileTheRowIsRefused)
 {
