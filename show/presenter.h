@@ -30,6 +30,15 @@ void build_grey_palette(std::int32_t gain, std::int32_t offset);
 // The palette as last built (all zero before). Main thread.
 const Palette& grey_palette();
 
+// The presenter's ways to the same pixels: the palette looked up a pixel at a time, the reference and the way
+// of any palette but the identity; rows doubled in vectors (SSE2 on x86-64, NEON on 64-bit ARM); and rows
+// doubled in AVX2 registers, eight pixels a store (x86-64 processors that have it).
+enum class PresentPath { lookup, vector, wide };
+
+// Presents by path from now on, or by the widest available below it; returns the path taken. The default is
+// the widest available. Tests and benchmarks, main thread.
+PresentPath set_present_path(PresentPath path);
+
 // Writes the canvas into 640 x 480 pixels of 32 bits whose rows lie pitch_bytes apart: canvas row r on lines
 // 40 + 2r (palette colour, each pixel doubled) and 41 + 2r (the same halved). Lines 0-39 and 440-479 are not
 // touched. The capture writes its video frames with this; the window goes through present_canvas. Main

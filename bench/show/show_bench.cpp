@@ -41,11 +41,17 @@ void BM_RenderFrame(benchmark::State& state)
 // Clip alone, lens with threshold, zoomer, blur, roll, textured lens, glow, the last roll.
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(5)->Arg(11)->Arg(24)->Arg(25)->Arg(50)->Arg(62)->Arg(76);
 
-// The presenting alone: a canvas doubled onto the 640 x 480 surface, with the show's palette (range 0) or one
-// that is not the identity (range 1).
+// The presenting alone: a canvas doubled onto the 640 x 480 surface by each path, the palette looked up a
+// pixel at a time (path:0, the way of any palette but the show's), rows in vectors (path:1) and in AVX2
+// registers (path:2).
 void BM_DrawCanvasLines(benchmark::State& state)
 {
-    build_grey_palette(state.range(0) == 0 ? 1 : 2, state.range(0) == 0 ? 0 : 10);
+    const auto path = static_cast<PresentPath>(state.range(0));
+    if (set_present_path(path) != path) {
+        state.SkipWithError("this machine does not have this path");
+        return;
+    }
+    build_grey_palette(1, 0);
     static Canvas canvas;
     for (int k = 0; k < CANVAS_SIZE; ++k) {
         canvas[k] = static_cast<std::uint8_t>(k * 7 + k / 320);
@@ -54,9 +60,9 @@ void BM_DrawCanvasLines(benchmark::State& state)
         draw_canvas_lines(canvas, surface, SCREEN_PITCH);
         benchmark::DoNotOptimize(surface);
     }
-    build_grey_palette(1, 0);
+    set_present_path(PresentPath::wide);
 }
-BENCHMARK(BM_DrawCanvasLines)->Arg(0)->Arg(1);
+BENCHMARK(BM_DrawCanvasLines)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
 
 // The whole show through vesperine-capture, run as a process; the counter realtime_factor is the show's
 // length over the time taken.

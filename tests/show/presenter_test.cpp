@@ -90,14 +90,23 @@ TEST_P(DrawCanvasLines, DoublesPixelsAndDimsOddLines)
 INSTANTIATE_TEST_SUITE_P(Pitches, DrawCanvasLines,
                          testing::Values(SCREEN_PITCH, SCREEN_PITCH + 4, 4096, 2562));
 
-// Every pixel of a canvas holding every value, against the palette looked up one pixel at a time: the show's
-// own palette (drawn in vectors) and another, at a packed pitch and at one that leaves rows unaligned.
+// Every pixel of a canvas holding every value, against the palette looked up one pixel at a time, by every
+// path this machine has: the show's own palette and others, at a packed pitch and at one that leaves rows
+// unaligned.
 TEST(DrawCanvasLines, EveryPixelIsItsPaletteColourDoubledAndDimmed)
 {
     const struct {
+        PresentPath path;
         std::int32_t gain, offset;
-    } palettes[] = {{1, 0}, {2, 10}, {1, 1}};
+    } palettes[] = {{PresentPath::lookup, 1, 0},
+                    {PresentPath::vector, 1, 0},
+                    {PresentPath::wide, 1, 0},
+                    {PresentPath::wide, 2, 10},
+                    {PresentPath::wide, 1, 1}};
     for (const auto& palette : palettes) {
+        if (set_present_path(palette.path) != palette.path) {
+            continue;  // not on this machine
+        }
         build_grey_palette(palette.gain, palette.offset);
         Canvas canvas{};
         std::uint32_t seed = 12345;
@@ -115,15 +124,23 @@ TEST(DrawCanvasLines, EveryPixelIsItsPaletteColourDoubledAndDimmed)
                 for (int x = 0; x < SCREEN_WIDTH; ++x) {
                     const std::uint32_t colour = grey_palette()[canvas[r * CANVAS_WIDTH + x / 2]];
                     ASSERT_EQ(pixel_at(pixels, pitch, x, 40 + 2 * r), colour)
-                        << "gain " << palette.gain << " pitch " << pitch << " pixel " << x << ","
-                        << 40 + 2 * r;
+                        << "path " << static_cast<int>(palette.path) << " gain " << palette.gain << " pitch "
+                        << pitch << " pixel " << x << "," << 40 + 2 * r;
                     ASSERT_EQ(pixel_at(pixels, pitch, x, 41 + 2 * r), dimmed_pixel(colour))
-                        << "gain " << palette.gain << " pitch " << pitch << " pixel " << x << ","
-                        << 41 + 2 * r;
+                        << "path " << static_cast<int>(palette.path) << " gain " << palette.gain << " pitch "
+                        << pitch << " pixel " << x << "," << 41 + 2 * r;
+                }
+            }
+            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+                const int first_untouched = y < 40 || y >= 440 ? 0 : SCREEN_PITCH;
+                for (int b = first_untouched; b < pitch; ++b) {
+                    ASSERT_EQ(pixels[static_cast<std::size_t>(y) * pitch + b], 0xA5)
+                        << "path " << static_cast<int>(palette.path) << " line " << y << " byte " << b;
                 }
             }
         }
     }
+    set_present_path(PresentPath::wide);
     build_grey_palette(1, 0);
 }
 
