@@ -35,6 +35,7 @@ bool OutputFile::open_stream(int fd, bool large_buffer)
             buffer_.reset(new char[LARGE_BUFFER_BYTES]);
         }
         std::setvbuf(file_, buffer_.get(), _IOFBF, LARGE_BUFFER_BYTES);
+        widen_pipe(fd, LARGE_BUFFER_BYTES);
     }
     return true;
 }

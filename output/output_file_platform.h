@@ -21,3 +21,7 @@ bool reserve_space(std::FILE* file, std::uint64_t size);
 // Gives back whatever reserve_space reserved beyond what was written, the stream just flushed. 0, or the
 // error number.
 int release_unwritten_space(std::FILE* file);
+
+// Gives a pipe that fd writes into room for bytes where the system allows, so that one large write wakes its
+// reader once rather than once for every 64 KiB (Linux's default). Anything else is left as it is.
+void widen_pipe(int fd, std::size_t bytes);

@@ -230,3 +230,17 @@ int release_unwritten_space(std::FILE* file)
     }
     return 0;
 }
+
+void widen_pipe(int fd, std::size_t bytes)
+{
+#if defined(F_SETPIPE_SZ)
+    // A system that refuses (a limit on the pipes' memory) keeps the pipe as it was, which works as well.
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) && bytes <= static_cast<std::size_t>(INT_MAX)) {
+        fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
+    }
+#else
+    (void)fd;
+    (void)bytes;
+#endif
+}

@@ -126,3 +126,5 @@ int release_unwritten_space(std::FILE*)
 {
     return 0;
 }
+
+void widen_pipe(int, std::size_t) {}

@@ -201,6 +201,12 @@ TEST_F(OutputFileTest, AFifoIsWrittenDirectlyAndStaysAFifo)
     ASSERT_GE(own_writer, 0);
     OutputFile file;
     ASSERT_TRUE(file.open(dir_ / "link.wav")) << file.error();
+    // The pipe has room for the whole stream buffer, where the system lets a pipe grow that large.
+    std::ifstream max_size_file("/proc/sys/fs/pipe-max-size");
+    long max_size = 0;
+    if (max_size_file >> max_size && max_size >= (1 << 20)) {
+        EXPECT_GE(fcntl(reader, F_GETPIPE_SZ), 1 << 20);
+    }
     Drain drain(reader);
     EXPECT_FALSE(file.seekable());
     EXPECT_FALSE(file.write_at(0, "x", 1));
