@@ -42,7 +42,8 @@ public:
     ~OutputFile();  // abandons an output that was not committed
 
     // Opens path as above; false, with error() set, when it cannot be written. large_buffer: 1 MiB of
-    // buffering, so that output goes out in a few large writes.
+    // buffering, so that output goes out in a few large writes, and on Linux a pipe as large, where the
+    // system allows, so that its reader wakes once for each of them.
     bool open(const std::string& path, bool large_buffer = true);
     // Claims size bytes of the disk at once for a file written under a temporary name, where the system can
     // (Linux), so that its blocks are placed before it is written. Replacing a file then need not wait for
