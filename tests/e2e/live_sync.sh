@@ -13,6 +13,7 @@
 # when a figure passes them. LIVE_SYNC_KEEP=DIR keeps the run's files (the recording, the frames, the probe's
 # figures) in DIR.
 set -euo pipefail
+source "$(dirname "$0")/x_server.sh"
 usage() {
     sed -n '2,15s/^# \{0,1\}//p' "$0"
 }
@@ -69,14 +70,8 @@ done
 [ -S "$work/pulse.sock" ] || { echo "the sound server did not start:"; cat "$work/pulse.log"; exit 1; }
 export PULSE_SERVER="unix:$work/pulse.sock"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_x_server "$work" 640x480
+pids+=("$x_server_pid")
 
 # What the sink plays, as it plays it, in reads of 5 ms.
 parec --raw --format=s16le --channels=1 --rate=44100 --latency-msec=5 -d nothing.monitor |

@@ -8,6 +8,7 @@
 # bands.
 # Usage: live_window.sh VESPERINE SCREEN_CHECK [--picture] [--large-screen]
 set -euo pipefail
+source "$(dirname "$0")/x_server.sh"
 vesperine=$1
 screen_check=$2
 picture=${3:-}
@@ -23,19 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a virtual X server of the size given; Xvfb picks a free display itself and writes its number to fd 3.
-# -noreset: by default the server resets when its last client leaves, and drops any client still connecting;
-# with xdotool polling beside the show's own connection, that left the show without a display now and then.
-start_x_server() {
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-    export DISPLAY=":$(cat "$work/display")"
+# A virtual X server of the size given, its process in xvfb_pid. (Its -noreset matters here: with xdotool
+# polling beside the show's own connection, a server that reset left the show without a display now and then.)
+start_screen() {
+    start_x_server "$work" "$1"
+    xvfb_pid=$x_server_pid
 }
 
 # Waits up to 20 seconds for the show's window, by its caption.
@@ -85,7 +78,7 @@ expect_exit_0() {
 # nearest-pixel scaling the picture is the 640 x 480 screen doubled into 1280 x 960, centred between black
 # bands of 32 lines.
 if [ "$large_screen" = --large-screen ]; then
-    start_x_server 1280x1024
+    start_screen 1280x1024
     SDL_AUDIODRIVER=dummy SDL12COMPAT_SCALE_METHOD=nearest "$vesperine" &
     show_pid=$!
     wait_for_window
@@ -117,7 +110,7 @@ if [ "$large_screen" = --large-screen ]; then
     exit 0
 fi
 
-start_x_server 640x480
+start_screen 640x480
 status=0
 SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=dummy timeout 20 "$vesperine" 2>"$work/no-window.log" || status=$?
 if [ "$status" -ne 1 ] || ! grep -q "no display could be opened" "$work/no-window.log"; then

@@ -6,6 +6,7 @@
 # no usable display the show exits with status 1 at once.
 # Usage: live_window_manager.sh VESPERINE
 set -euo pipefail
+source "$(dirname "$0")/x_server.sh"
 # Background jobs get their own process group and keep SIGINT, as when started from a terminal.
 set -m
 vesperine=$1
@@ -60,15 +61,8 @@ for display in "" ":99999"; do
     echo "DISPLAY='$display': $(cat "$work/err"), status 1"
 done
 
-# -noreset: a server that resets when its last client leaves drops any client still connecting.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+start_x_server "$work" 1600x1200
+pids+=("$x_server_pid")
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
